@@ -1,0 +1,134 @@
+#ifndef VIEWER_TESTS_HARNESS_H
+#define VIEWER_TESTS_HARNESS_H
+
+// Helpers for tests that drive the real viewer binary in a private X server.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// Exit code of a process, or 128 + signal number when a signal ended it,
+// or -1 when it had to be killed after its time ran out.
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs argv to completion (killing it after timeout_s) and captures its output.
+RunResult Run(const std::vector<std::string>& argv, double timeout_s = 30,
+              const std::vector<std::string>& extra_env = {});
+
+// A child process started in the background, with its output captured.
+class Process {
+ public:
+  Process(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {});
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  bool Running();
+  // Waits for the process to end; kills it when timeout_s passes first.
+  RunResult Wait(double timeout_s);
+  void Signal(int signal_number);
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = -1;
+  std::string out_path_;
+  std::string err_path_;
+};
+
+// Xvfb on a display number of its own, made the DISPLAY of this process (and
+// so of every child) for as long as it lives.
+class XServer {
+ public:
+  XServer();
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // top row first, three bytes a pixel
+  Rgb At(int x, int y) const;
+  bool operator==(const Image& other) const;
+};
+
+// The contents of a window, through xwd.
+Image Screenshot(const std::string& window);
+// Writes an image as binary PPM, for looking at a failure.
+void SavePpm(const Image& image, const std::string& path);
+
+// One call of a GL call stream as apitrace dump prints it: the name and the
+// text between the outer parentheses.
+struct GlCall {
+  std::string name;
+  std::string args;
+  std::string Text() const { return name + "(" + args + ")"; }
+};
+
+// The calls of a trace that the program and GLUT make through GL, in order:
+// GLX calls and apitrace's own "fake" lines are left out, except that every
+// glXSwapBuffers is kept as a plain "glXSwapBuffers" with no arguments.
+std::vector<GlCall> ReadTrace(const std::string& trace_path);
+
+// A call's argument text split into its numbers, in order, and the rest of
+// the text with each number replaced by '#'.
+struct ArgParts {
+  std::string skeleton;
+  std::vector<double> numbers;
+};
+ArgParts SplitArgs(const std::string& args);
+
+// Path of the viewer binary under test.
+std::string ViewerPath();
+
+// A run of the viewer in the current X server, optionally under apitrace.
+class ViewerRun {
+ public:
+  explicit ViewerRun(const std::vector<std::string>& args, const std::string& trace_path = "",
+                     const std::vector<std::string>& extra_env = {});
+  // The id of the viewer's window, once it is mapped ("" if it never is).
+  const std::string& Window();
+  // Waits until the window shows a finished frame: its top-left pixel is
+  // white and two screenshots in a row agree. Returns the last screenshot.
+  Image WaitForFrame();
+  // Sends a key (an X keysym name such as "q", "Escape", "F1") to the window.
+  void Key(const std::string& keysym);
+  void Resize(int width, int height);
+  // Sends q and waits for the process to end.
+  RunResult Quit();
+  RunResult Wait(double timeout_s) { return process_.Wait(timeout_s); }
+  bool Running() { return process_.Running(); }
+
+ private:
+  Process process_;
+  std::string window_;
+};
+
+// A fresh path in the test's scratch directory.
+std::string TempPath(const std::string& name);
+
+void SleepSeconds(double seconds);
+
+}  // namespace harness
+
+#endif  // VIEWER_TESTS_HARNESS_H
