@@ -27,17 +27,19 @@ void DrawTriangles() {
 // empty and have no row.
 constexpr Projection kOrtho = Projection::kOrthographic;
 constexpr Projection kPersp = Projection::kPerspective;
+// clang-format off
 const ViewPreset view_presets[8] = {
-    //       projection  parameters                eye           centre     up
-    /* - */ {kOrtho, {-5, 10, 0, 15, 0, 200}, {0, 0, 90}, {0, 0, 0}, {0, 1, 0}},  // default
-    /* 1 */ {kPersp, {40, 1, 1500}, {15, 20, 45}, {0, 5, 0}, {0, 1, 0}},
-    /* 2 */ {kOrtho, {-5, 10, 0, 15, 0, 200}, {0, 0, 45}, {0, 0, 0}, {0, 1, 0}},
-    /* 3 */ {kOrtho, {-5, 10, 0, 15, 0, 200}, {0, 0, 90}, {0, 0, 0}, {0, 1, 0}},
-    /* 4 */ {kOrtho, {-5, 10, 0, 15, 0, 200}, {0, 0, 300}, {0, 0, 0}, {0, 1, 0}},
-    /* 5 */ {kOrtho, {-10, 10, 0, 5, 0, 200}, {0, 0, 45}, {0, 0, 0}, {0, 1, 0}},
-    /* 6 */ {kPersp, {40, 1, 1500}, {15, 20, 45}, {0, 5, 0}, {0, 1, 0}},
-    /* 7 */ {kPersp, {20, 1, 1500}, {15, 20, 45}, {0, 5, 0}, {0, 1, 0}},
+    //      projection parameters               eye           centre     up
+    /* - */ {kOrtho, {-5, 10, 0, 15, 0, 200},  {0, 0, 90},   {0, 0, 0}, {0, 1, 0}},  // default view
+    /* 1 */ {kPersp, {40, 1, 1500},            {15, 20, 45}, {0, 5, 0}, {0, 1, 0}},
+    /* 2 */ {kOrtho, {-5, 10, 0, 15, 0, 200},  {0, 0, 45},   {0, 0, 0}, {0, 1, 0}},
+    /* 3 */ {kOrtho, {-5, 10, 0, 15, 0, 200},  {0, 0, 90},   {0, 0, 0}, {0, 1, 0}},
+    /* 4 */ {kOrtho, {-5, 10, 0, 15, 0, 200},  {0, 0, 300},  {0, 0, 0}, {0, 1, 0}},  // beyond far
+    /* 5 */ {kOrtho, {-10, 10, 0, 5, 0, 200},  {0, 0, 45},   {0, 0, 0}, {0, 1, 0}},
+    /* 6 */ {kPersp, {40, 1, 1500},            {15, 20, 45}, {0, 5, 0}, {0, 1, 0}},
+    /* 7 */ {kPersp, {20, 1, 1500},            {15, 20, 45}, {0, 5, 0}, {0, 1, 0}},
 };
+// clang-format on
 
 void RunFrame(const ViewPreset& view, void (*draw_triangles)()) {
   const double* p = view.params;
@@ -51,8 +53,8 @@ void RunFrame(const ViewPreset& view, void (*draw_triangles)()) {
   }
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  gluLookAt(view.eye[0], view.eye[1], view.eye[2], view.center[0], view.center[1],
-            view.center[2], view.up[0], view.up[1], view.up[2]);
+  gluLookAt(view.eye[0], view.eye[1], view.eye[2], view.center[0], view.center[1], view.center[2],
+            view.up[0], view.up[1], view.up[2]);
   DisableLighting();
   DrawAxis();
   draw_triangles();

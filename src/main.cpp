@@ -54,7 +54,7 @@ int ParseViewNumber(const char* text) {
 
 ViewRoutine SelectView(int view_number) {
   static const ViewRoutine numbered_views[] = {
-      Display1, Display2, Display3, Display4,  Display5,  Display6,  Display7,
+      Display1, Display2, Display3,  Display4,  Display5,  Display6,  Display7,
       Display8, Display9, Display10, Display11, Display12, Display13,
   };
   if (view_number >= 1 && view_number <= 13) {

@@ -7,16 +7,15 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
-
 #include <ostream>
 #include <string>
 #include <vector>
 
 struct ExpectedView {
-  int number;           // the view number given on the command line
-  bool draws;           // false for the empty views
+  int number;  // the view number given on the command line
+  bool draws;  // false for the empty views
   bool perspective;
-  double ortho[6];      // left, right, bottom, top, near, far
+  double ortho[6];  // left, right, bottom, top, near, far
   double fovy, z_near, z_far;
   glm::dvec3 eye, center, up;
 };

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -31,12 +33,24 @@ double Now() {
   return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
+// Traces, logs and screenshots of one test binary. They are removed at exit
+// unless a test failed, so that a failure can be looked into.
 std::string ScratchDir() {
   static const std::string dir = [] {
     char pattern[] = "/tmp/viewer-test-XXXXXX";
     if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
     return std::string(pattern);
   }();
+  static const bool cleanup_registered = [] {
+    return std::atexit([] {
+             if (::testing::UnitTest::GetInstance()->Failed()) {
+               std::fprintf(stderr, "test files kept in %s\n", dir.c_str());
+             } else {
+               std::filesystem::remove_all(dir);
+             }
+           }) == 0;
+  }();
+  (void)cleanup_registered;
   return dir;
 }
 
@@ -180,7 +194,8 @@ XServer::~XServer() {
 }
 
 Rgb Image::At(int x, int y) const {
-  const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+  const size_t i =
+      (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
   return {rgb.at(i), rgb.at(i + 1), rgb.at(i + 2)};
 }
 
@@ -204,20 +219,25 @@ Image Screenshot(const std::string& window) {
   const int height = static_cast<int>(BigEndian32(data, 20));
   const size_t pixels = header_size + colors * 12;
   const size_t bytes = bits_per_pixel / 8;
-  if ((bytes != 3 && bytes != 4) || data.size() < pixels + bytes_per_line * static_cast<size_t>(height)) return image;
+  if ((bytes != 3 && bytes != 4) ||
+      data.size() < pixels + bytes_per_line * static_cast<size_t>(height))
+    return image;
   image.width = width;
   image.height = height;
   image.rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const size_t at = pixels + static_cast<size_t>(y) * bytes_per_line + static_cast<size_t>(x) * bytes;
+      const size_t at =
+          pixels + static_cast<size_t>(y) * bytes_per_line + static_cast<size_t>(x) * bytes;
       uint32_t value = 0;
       for (size_t i = 0; i < bytes; ++i) {
         const uint32_t byte = static_cast<uint8_t>(data[at + i]);
         value |= byte_order == 0 ? byte << (8 * i) : byte << (8 * (bytes - 1 - i));
       }
       for (int c = 0; c < 3; ++c) {
-        const size_t out = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3 + static_cast<size_t>(c);
+        const size_t out =
+            (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3 +
+            static_cast<size_t>(c);
         image.rgb[out] = static_cast<uint8_t>((value & masks[c]) >> MaskShift(masks[c]));
       }
     }
@@ -228,7 +248,8 @@ Image Screenshot(const std::string& window) {
 void SavePpm(const Image& image, const std::string& path) {
   std::ofstream out(path, std::ios::binary);
   out << "P6\n" << image.width << " " << image.height << "\n255\n";
-  out.write(reinterpret_cast<const char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+  out.write(reinterpret_cast<const char*>(image.rgb.data()),
+            static_cast<std::streamsize>(image.rgb.size()));
 }
 
 std::vector<GlCall> ReadTrace(const std::string& trace_path) {
@@ -251,7 +272,8 @@ std::vector<GlCall> ReadTrace(const std::string& trace_path) {
         break;
       }
     }
-    GlCall call{line.substr(name_start, open - name_start), line.substr(open + 1, close - open - 1)};
+    GlCall call{line.substr(name_start, open - name_start),
+                line.substr(open + 1, close - open - 1)};
     if (line.find("// fake", close) != std::string::npos) continue;
     if (call.name.rfind("glX", 0) == 0) {
       if (call.name != "glXSwapBuffers") continue;
@@ -313,8 +335,8 @@ Image ViewerRun::WaitForFrame() {
   const double deadline = Now() + 15;
   while (Now() < deadline && !Window().empty()) {
     Image shot = Screenshot(Window());
-    const bool white_corner = shot.width > 0 && shot.At(0, 0).r == 255 &&
-                              shot.At(0, 0).g == 255 && shot.At(0, 0).b == 255;
+    const bool white_corner = shot.width > 0 && shot.At(0, 0).r == 255 && shot.At(0, 0).g == 255 &&
+                              shot.At(0, 0).b == 255;
     if (white_corner && shot == last) return shot;
     last = std::move(shot);
     SleepSeconds(0.02);
