@@ -4,6 +4,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <utility>
 
 #include "vec.h"
 #include "viewer.h"
@@ -116,6 +119,42 @@ static void DrawDefaultViewTriangles() {
 }
 
 void Display() { RunFrame(view_presets[0], DrawDefaultViewTriangles); }
+
+// Row-major to column-major in place: the ten exchanges of the upper
+// triangle (diagonal included) with the lower. Values are moved, never
+// recomputed, so every bit pattern (negative zero too) arrives unchanged.
+static void Transpose(float* matrix) {
+  for (int i = 0; i < 4; ++i) {
+    for (int j = i; j < 4; ++j) {
+      std::swap(matrix[4 * i + j], matrix[4 * j + i]);
+    }
+  }
+}
+
+void LoadMatrix(float* matrix) {
+  Transpose(matrix);
+  glLoadMatrixf(matrix);
+}
+
+void MultMatrix(float* matrix) {
+  Transpose(matrix);
+  glMultMatrixf(matrix);
+}
+
+// Two significant digits in columns of six; GL holds the matrix column by
+// column, so row r, column c is element 4c + r. The precision stays 2.
+void PrintMatrix() {
+  GLfloat matrix[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
+  std::cout.precision(2);
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      std::cout << std::setprecision(2) << std::setw(6) << matrix[4 * column + row] << " ";
+    }
+    std::cout << std::endl;
+  }
+  std::cout << std::endl;
+}
 
 int main(int argc, char** argv) {
   glutInit(&argc, argv);

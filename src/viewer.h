@@ -35,6 +35,14 @@ struct SceneTriangle {
 };
 extern const SceneTriangle scene_triangles[3];
 
+// Matrix tools for views (main.cpp). LoadMatrix and MultMatrix take a matrix
+// written row by row, transpose the caller's 16 floats in place into GL's
+// column-major order, and load it as / multiply it onto the current matrix.
+// PrintMatrix writes the modelview matrix to std::cout, row by row.
+void LoadMatrix(float* matrix);
+void MultMatrix(float* matrix);
+void PrintMatrix();
+
 // Projection and camera of a drawing view.
 enum class Projection { kOrthographic, kPerspective };
 struct ViewPreset {

@@ -11,13 +11,11 @@
 #include <cstring>
 #include <type_traits>
 
-#include "harness.h"
+#include "gl_test_main.h"
 #include "vec.h"
 #include "viewer.h"
 
 namespace {
-
-float aspect_before_main = 0;
 
 // ---- Vec -------------------------------------------------------------------
 
@@ -214,7 +212,7 @@ TEST_F(Lighting, DrawTrianglesKeepsTheModeItFindsAndLeavesBlue) {
 // ---- Shell -------------------------------------------------------------------
 
 TEST(WindowAspect, IsTheFloatQuotientBeforeMainAndAfterInit) {
-  EXPECT_EQ(aspect_before_main, 800.0F / 600.0F);
+  EXPECT_EQ(window_aspect_at_start, 800.0F / 600.0F);
   EXPECT_EQ(window_width, 800);
   EXPECT_EQ(window_height, 600);
   Init();
@@ -255,17 +253,3 @@ TEST(SelectView, EveryNumberHasItsRoutine) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  aspect_before_main = window_aspect;
-  ::testing::InitGoogleTest(&argc, argv);
-  harness::XServer server;
-  glutInit(&argc, argv);
-  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-  glutInitWindowSize(800, 600);
-  glutCreateWindow("scene test");
-  const int failed = RUN_ALL_TESTS();
-  // freeglut can fault in its exit-time teardown on Mesa: leave at once.
-  std::fflush(stdout);
-  std::_Exit(failed);
-}
