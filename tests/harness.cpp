@@ -71,7 +71,13 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    for (const std::string& assignment : extra_env) putenv(const_cast<char*>(assignment.c_str()));
+    for (const std::string& assignment : extra_env) {
+      if (assignment.find('=') == std::string::npos) {
+        unsetenv(assignment.c_str());
+      } else {
+        putenv(const_cast<char*>(assignment.c_str()));
+      }
+    }
     execvp(args[0], args.data());
     _exit(127);
   }
@@ -185,12 +191,26 @@ XServer::XServer() {
   close(fds[0]);
   if (number.empty()) throw std::runtime_error("Xvfb did not start");
   display_ = ":" + number;
+  const char* previous = std::getenv("DISPLAY");
+  previous_display_ = previous != nullptr ? previous : "";
   setenv("DISPLAY", display_.c_str(), 1);
 }
 
 XServer::~XServer() {
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
+  Kill();
+  if (previous_display_.empty()) {
+    unsetenv("DISPLAY");
+  } else {
+    setenv("DISPLAY", previous_display_.c_str(), 1);
+  }
+}
+
+void XServer::Kill() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
 }
 
 Rgb Image::At(int x, int y) const {
@@ -302,6 +322,35 @@ ArgParts SplitArgs(const std::string& args) {
     }
   }
   return parts;
+}
+
+std::vector<std::vector<GlCall>> Frames(const std::vector<GlCall>& calls) {
+  std::vector<std::vector<GlCall>> frames;
+  std::vector<GlCall> frame;
+  bool in_frame = false;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    // Init's own glClear comes before any swap and is followed by no matrix
+    // call; a frame's glClear is followed by glMatrixMode.
+    const bool starts =
+        calls[i].name == "glClear" && i + 1 < calls.size() && calls[i + 1].name == "glMatrixMode";
+    if (starts) in_frame = true;
+    if (in_frame) frame.push_back(calls[i]);
+    if (in_frame && calls[i].name == "glXSwapBuffers") {
+      frames.push_back(frame);
+      frame.clear();
+      in_frame = false;
+    }
+  }
+  return frames;
+}
+
+long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
 }
 
 std::string ViewerPath() { return VIEWER_BINARY; }

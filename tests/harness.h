@@ -11,6 +11,13 @@
 
 namespace harness {
 
+// Whether this build runs under AddressSanitizer and UndefinedBehaviorSanitizer.
+#ifdef VIEWER_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Exit code of a process, or 128 + signal number when a signal ended it,
 // or -1 when it had to be killed after its time ran out.
 struct RunResult {
@@ -18,6 +25,9 @@ struct RunResult {
   std::string out;
   std::string err;
 };
+
+// extra_env holds NAME=VALUE entries to set in the child, or a bare NAME to
+// remove that variable from it.
 
 // Runs argv to completion (killing it after timeout_s) and captures its output.
 RunResult Run(const std::vector<std::string>& argv, double timeout_s = 30,
@@ -54,10 +64,13 @@ class XServer {
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
   const std::string& display() const { return display_; }
+  // Ends the server at once, as a crash or a lost connection would.
+  void Kill();
 
  private:
   pid_t pid_ = -1;
   std::string display_;
+  std::string previous_display_;
 };
 
 struct Rgb {
@@ -118,11 +131,23 @@ class ViewerRun {
   RunResult Quit();
   RunResult Wait(double timeout_s) { return process_.Wait(timeout_s); }
   bool Running() { return process_.Running(); }
+  pid_t pid() const { return process_.pid(); }
 
  private:
   Process process_;
   std::string window_;
 };
+
+// Asks the window to close the way a window manager does: a WM_PROTOCOLS
+// client message carrying WM_DELETE_WINDOW.
+void SendCloseRequest(const std::string& window);
+
+// Resident memory of a process in kB (VmRSS), or -1.
+long ResidentKb(pid_t pid);
+
+// The call stream split into frames: each from a glClear that follows a
+// finished frame (or Init) up to and including its glXSwapBuffers.
+std::vector<std::vector<GlCall>> Frames(const std::vector<GlCall>& calls);
 
 // A fresh path in the test's scratch directory.
 std::string TempPath(const std::string& name);

@@ -42,8 +42,10 @@ std::string Registrations(const std::vector<std::string>& args) {
   const std::string log = harness::TempPath("spy.log");
   std::vector<std::string> argv = {harness::ViewerPath()};
   argv.insert(argv.end(), args.begin(), args.end());
-  const harness::RunResult run =
-      harness::Run(argv, 30, {"LD_PRELOAD=" GLUT_SPY, "GLUT_SPY_LOG=" + log});
+  const char* preloaded = std::getenv("LD_PRELOAD");
+  const std::string preload =
+      std::string("LD_PRELOAD=") + GLUT_SPY + ":" + (preloaded ? preloaded : "");
+  const harness::RunResult run = harness::Run(argv, 30, {preload, "GLUT_SPY_LOG=" + log});
   EXPECT_EQ(run.status, 0) << run.err;
   std::ifstream in(log);
   std::string call, text;
@@ -102,6 +104,30 @@ INSTANTIATE_TEST_SUITE_P(
         Selection{{"-sync", "8"}, "Display8"}, Selection{{"-iconic", "-direct", "11"}, "Display11"},
         Selection{{"9", "-sync"}, "Display9"}, Selection{{"-sync"}, "Display"},
         Selection{{}, "Display"}));
+
+// Hostile arguments: each still selects a view, and the viewer runs on.
+INSTANTIATE_TEST_SUITE_P(
+    HostileArguments, ViewSelection,
+    ::testing::Values(
+        Selection{{std::string(100 * 1024, '9')}, "Display"},         // 100 kB of digits
+        Selection{{"3" + std::string(100 * 1024, 'x')}, "Display3"},  // 100 kB after a 3
+        Selection{{std::string(100 * 1024, ' ') + "4"}, "Display4"},  // 100 kB of spaces
+        Selection{{"\xff\xfe"
+                   "5"},
+                  "Display"},
+        Selection{{"6\xc3\xa9"}, "Display6"},
+        Selection{{"\xef\xbc\x93"}, "Display"},  // a full-width 3
+        Selection{{"\x01\x02"
+                   "7"},
+                  "Display"},
+        Selection{{"\x1b"
+                   "8"},
+                  "Display"},
+        Selection{{"8\x1b\x7f"}, "Display8"},
+        Selection{{"\x7f"
+                   "9"},
+                  "Display"},
+        Selection{{"-iconic", "-sync", "-direct"}, "Display"}));
 
 // The display option takes its value out of the argument list as well.
 TEST(ViewSelection, DisplayOptionBeforeTheNumber) {
