@@ -1,7 +1,9 @@
-// Preloaded into the viewer by the selection tests: records every GLUT
-// callback registration and redisplay request, then ends the process when
-// the event loop would start. Each callback is logged as the offset of the
-// routine inside the executable, which the test turns into a name with nm.
+// Preloaded into the viewer by the tests: records every GLUT callback
+// registration and redisplay request in the file GLUT_SPY_LOG, each callback
+// as the offset of the routine inside the executable (the test names it with
+// nm). With GLUT_SPY_STOP_AT_LOOP set it ends the process where the event
+// loop would start; otherwise the loop runs and every call of the display
+// and keyboard callbacks is logged too ("display", "key CODE").
 
 #include <GL/freeglut.h>
 #include <dlfcn.h>
@@ -36,18 +38,35 @@ Function Next(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+void (*display_callback)() = nullptr;
+void (*keyboard_callback)(unsigned char, int, int) = nullptr;
+
+void LoggedDisplay() {
+  std::fprintf(Log(), "display\n");
+  std::fflush(Log());
+  display_callback();
+}
+
+void LoggedKeyboard(unsigned char key, int x, int y) {
+  std::fprintf(Log(), "key %d\n", key);
+  std::fflush(Log());
+  keyboard_callback(key, x, y);
+}
+
 }  // namespace
 
 extern "C" {
 
 void glutDisplayFunc(void (*callback)()) {
   Record("glutDisplayFunc", reinterpret_cast<const void*>(callback));
-  Next<void (*)(void (*)())>("glutDisplayFunc")(callback);
+  display_callback = callback;
+  Next<void (*)(void (*)())>("glutDisplayFunc")(LoggedDisplay);
 }
 
 void glutKeyboardFunc(void (*callback)(unsigned char, int, int)) {
   Record("glutKeyboardFunc", reinterpret_cast<const void*>(callback));
-  Next<void (*)(void (*)(unsigned char, int, int))>("glutKeyboardFunc")(callback);
+  keyboard_callback = callback;
+  Next<void (*)(void (*)(unsigned char, int, int))>("glutKeyboardFunc")(LoggedKeyboard);
 }
 
 // Registrations the viewer must never make: logged, not passed on.
@@ -82,7 +101,8 @@ void glutPostRedisplay() { Record("glutPostRedisplay", nullptr); }
 
 void glutMainLoop() {
   Record("glutMainLoop", nullptr);
-  _exit(0);
+  if (std::getenv("GLUT_SPY_STOP_AT_LOOP") != nullptr) _exit(0);
+  Next<void (*)()>("glutMainLoop")();
 }
 
 }  // extern "C"

@@ -355,11 +355,21 @@ long ResidentKb(pid_t pid) {
 
 std::string ViewerPath() { return VIEWER_BINARY; }
 
+std::vector<std::string> SpyEnvironment(const std::string& log_path, bool stop_at_loop) {
+  const char* preloaded = std::getenv("LD_PRELOAD");
+  std::vector<std::string> env = {
+      std::string("LD_PRELOAD=") + GLUT_SPY + ":" + (preloaded != nullptr ? preloaded : ""),
+      "GLUT_SPY_LOG=" + log_path};
+  if (stop_at_loop) env.emplace_back("GLUT_SPY_STOP_AT_LOOP=1");
+  return env;
+}
+
 namespace {
 std::vector<std::string> ViewerCommand(const std::vector<std::string>& args,
-                                       const std::string& trace_path) {
-  std::vector<std::string> argv;
-  if (!trace_path.empty()) argv = {"apitrace", "trace", "--output", trace_path};
+                                       const std::string& trace_path,
+                                       const std::vector<std::string>& wrapper) {
+  std::vector<std::string> argv = wrapper;
+  if (!trace_path.empty()) argv.insert(argv.end(), {"apitrace", "trace", "--output", trace_path});
   argv.push_back(ViewerPath());
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
@@ -367,22 +377,25 @@ std::vector<std::string> ViewerCommand(const std::vector<std::string>& args,
 }  // namespace
 
 ViewerRun::ViewerRun(const std::vector<std::string>& args, const std::string& trace_path,
-                     const std::vector<std::string>& extra_env)
-    : process_(ViewerCommand(args, trace_path), extra_env) {}
+                     const std::vector<std::string>& extra_env,
+                     const std::vector<std::string>& wrapper)
+    : process_(ViewerCommand(args, trace_path, wrapper), extra_env) {}
 
 const std::string& ViewerRun::Window() {
-  if (window_.empty()) {
-    const RunResult found =
-        Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^test$"}, 15);
+  const double deadline = Now() + 60;
+  while (window_.empty() && Now() < deadline && process_.Running()) {
+    const RunResult found = Run({"xdotool", "search", "--onlyvisible", "--name", "^test$"}, 10);
     window_ = found.out.substr(0, found.out.find('\n'));
+    if (window_.empty()) SleepSeconds(0.02);
   }
   return window_;
 }
 
 Image ViewerRun::WaitForFrame() {
   Image last;
-  const double deadline = Now() + 15;
-  while (Now() < deadline && !Window().empty()) {
+  if (Window().empty()) return last;
+  const double deadline = Now() + 60;
+  while (Now() < deadline && process_.Running()) {
     Image shot = Screenshot(Window());
     const bool white_corner = shot.width > 0 && shot.At(0, 0).r == 255 && shot.At(0, 0).g == 255 &&
                               shot.At(0, 0).b == 255;

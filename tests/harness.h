@@ -114,11 +114,13 @@ ArgParts SplitArgs(const std::string& args);
 // Path of the viewer binary under test.
 std::string ViewerPath();
 
-// A run of the viewer in the current X server, optionally under apitrace.
+// A run of the viewer in the current X server, optionally under apitrace or
+// another wrapper command (such as valgrind).
 class ViewerRun {
  public:
   explicit ViewerRun(const std::vector<std::string>& args, const std::string& trace_path = "",
-                     const std::vector<std::string>& extra_env = {});
+                     const std::vector<std::string>& extra_env = {},
+                     const std::vector<std::string>& wrapper = {});
   // The id of the viewer's window, once it is mapped ("" if it never is).
   const std::string& Window();
   // Waits until the window shows a finished frame: its top-left pixel is
@@ -148,6 +150,10 @@ long ResidentKb(pid_t pid);
 // The call stream split into frames: each from a glClear that follows a
 // finished frame (or Init) up to and including its glXSwapBuffers.
 std::vector<std::vector<GlCall>> Frames(const std::vector<GlCall>& calls);
+
+// Environment entries that preload the GLUT spy (tests/glut_spy.cpp) with
+// its log at log_path, keeping whatever LD_PRELOAD already holds.
+std::vector<std::string> SpyEnvironment(const std::string& log_path, bool stop_at_loop);
 
 // A fresh path in the test's scratch directory.
 std::string TempPath(const std::string& name);

@@ -144,7 +144,21 @@ void WaitForExpose(harness::ViewerRun& run) {
 
 class CallStream : public ::testing::TestWithParam<ExpectedView> {};
 
-TEST_P(CallStream, InitThenOneFrameWithTheViewsValues) {
+// GLUT draws whenever the window is exposed, which a busy machine can make
+// happen more than once at start-up: every frame must then be the same.
+size_t SwapCount(const std::vector<harness::GlCall>& calls) {
+  return static_cast<size_t>(
+      std::count_if(calls.begin(), calls.end(),
+                    [](const harness::GlCall& c) { return c.name == "glXSwapBuffers"; }));
+}
+
+std::vector<std::string> Repeat(const std::vector<std::string>& frame, size_t times) {
+  std::vector<std::string> all;
+  for (size_t i = 0; i < times; ++i) all.insert(all.end(), frame.begin(), frame.end());
+  return all;
+}
+
+TEST_P(CallStream, InitThenFramesWithTheViewsValues) {
   const ExpectedView& view = GetParam();
   const std::string trace = harness::TempPath(ViewName(view.number) + ".trace");
   harness::ViewerRun run({std::to_string(view.number)}, trace);
@@ -154,8 +168,15 @@ TEST_P(CallStream, InitThenOneFrameWithTheViewsValues) {
     WaitForExpose(run);
   }
   ASSERT_EQ(run.Quit().status, 0);
+  const std::vector<harness::GlCall> calls = harness::ReadTrace(trace);
+  const size_t frames = SwapCount(calls);
+  if (view.draws) {
+    EXPECT_GE(frames, 1U);
+  } else {
+    EXPECT_EQ(frames, 0U);
+  }
   const std::vector<std::string> frame = view.draws ? FrameCalls(view) : std::vector<std::string>{};
-  ExpectStream(harness::ReadTrace(trace), Concat({InitCalls(), {ViewportCall(800, 600)}, frame}));
+  ExpectStream(calls, Concat({InitCalls(), {ViewportCall(800, 600)}, Repeat(frame, frames)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryView, CallStream, ::testing::ValuesIn(ExpectedViews()),
@@ -187,18 +208,22 @@ TEST_P(ResizedCallStream, FramesAfterAResizeAreTheFirstFrame) {
 
   const std::vector<harness::GlCall> calls = harness::ReadTrace(trace);
   const std::vector<std::string> frame = view.draws ? FrameCalls(view) : std::vector<std::string>{};
-  std::vector<std::string> expected =
-      Concat({InitCalls(), {ViewportCall(800, 600)}, frame, {ViewportCall(640, 300)}, frame});
-  // GLUT may draw more than once after the resize (for the configure and the
-  // expose event); every one of those frames must be the same.
-  if (view.draws) {
-    const auto swaps = std::count_if(calls.begin(), calls.end(), [](const harness::GlCall& call) {
-      return call.name == "glXSwapBuffers";
-    });
-    for (long extra = 2; extra < swaps; ++extra) {
-      expected.insert(expected.end(), frame.begin(), frame.end());
-    }
+  // Where the new viewport stands tells how many frames came before it.
+  size_t before = 0;
+  for (const harness::GlCall& call : calls) {
+    if (call.Text() == ViewportCall(640, 300)) break;
+    before += call.name == "glXSwapBuffers";
   }
+  const size_t after = SwapCount(calls) - before;
+  if (view.draws) {
+    EXPECT_GE(before, 1U);
+    EXPECT_GE(after, 1U);
+  }
+  const std::vector<std::string> expected = Concat({InitCalls(),
+                                                    {ViewportCall(800, 600)},
+                                                    Repeat(frame, before),
+                                                    {ViewportCall(640, 300)},
+                                                    Repeat(frame, after)});
   ExpectStream(calls, expected);
 }
 

@@ -42,10 +42,7 @@ std::string Registrations(const std::vector<std::string>& args) {
   const std::string log = harness::TempPath("spy.log");
   std::vector<std::string> argv = {harness::ViewerPath()};
   argv.insert(argv.end(), args.begin(), args.end());
-  const char* preloaded = std::getenv("LD_PRELOAD");
-  const std::string preload =
-      std::string("LD_PRELOAD=") + GLUT_SPY + ":" + (preloaded ? preloaded : "");
-  const harness::RunResult run = harness::Run(argv, 30, {preload, "GLUT_SPY_LOG=" + log});
+  const harness::RunResult run = harness::Run(argv, 30, harness::SpyEnvironment(log, true));
   EXPECT_EQ(run.status, 0) << run.err;
   std::ifstream in(log);
   std::string call, text;
