@@ -231,9 +231,3 @@ INSTANTIATE_TEST_SUITE_P(SomeViews, ResizedCallStream, ::testing::Values(1, 5, 7
                          [](const auto& p) { return ViewName(p.param); });
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  harness::XServer server;
-  return RUN_ALL_TESTS();
-}

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "harness.h"
+#include "spy.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST(IgnoredKeys, ReachTheViewerAndChangeNothing) {
       {"Delete", 127}, {"Up", -1},      {"Down", -1},   {"Left", -1}, {"Right", -1},
       {"F1", -1},      {"F10", -1},     {"F12", -1},    {"Home", -1}, {"Escape_L", -1}};
   const std::string log = harness::TempPath("keys.log");
-  harness::ViewerRun run({"1"}, "", harness::SpyEnvironment(log, false));
+  harness::ViewerRun run({"1"}, "", SpyEnvironment(log, false));
   const harness::Image before = run.WaitForFrame();
   for (const IgnoredKey& key : keys) run.Key(key.keysym);
   harness::SleepSeconds(0.3);
@@ -77,9 +78,3 @@ TEST(IgnoredKeys, ReachTheViewerAndChangeNothing) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  harness::XServer server;
-  return RUN_ALL_TESTS();
-}

@@ -104,9 +104,3 @@ TEST(EveryView, HasNoMemoryErrorInOurCode) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  harness::XServer server;
-  return RUN_ALL_TESTS();
-}

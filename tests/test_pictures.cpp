@@ -258,9 +258,3 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Window,
                                                                     "2"}));
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  harness::XServer server;
-  return RUN_ALL_TESTS();
-}

@@ -204,9 +204,3 @@ TEST(Storms, EveryFrameIssuesTheSameCalls) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  harness::XServer server;
-  return RUN_ALL_TESTS();
-}

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "harness.h"
+#include "spy.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::string Registrations(const std::vector<std::string>& args) {
   const std::string log = harness::TempPath("spy.log");
   std::vector<std::string> argv = {harness::ViewerPath()};
   argv.insert(argv.end(), args.begin(), args.end());
-  const harness::RunResult run = harness::Run(argv, 30, harness::SpyEnvironment(log, true));
+  const harness::RunResult run = harness::Run(argv, 30, SpyEnvironment(log, true));
   EXPECT_EQ(run.status, 0) << run.err;
   std::ifstream in(log);
   std::string call, text;
@@ -135,9 +136,3 @@ TEST(ViewSelection, DisplayOptionBeforeTheNumber) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  harness::XServer server;
-  return RUN_ALL_TESTS();
-}

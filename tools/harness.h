@@ -1,7 +1,8 @@
 #ifndef VIEWER_TESTS_HARNESS_H
 #define VIEWER_TESTS_HARNESS_H
 
-// Helpers for tests that drive the real viewer binary in a private X server.
+// Helpers for programs that drive the real viewer binary in a private X
+// server: the tests, the benchmarks and the learners' tools.
 
 #include <sys/types.h>
 
@@ -151,11 +152,9 @@ long ResidentKb(pid_t pid);
 // finished frame (or Init) up to and including its glXSwapBuffers.
 std::vector<std::vector<GlCall>> Frames(const std::vector<GlCall>& calls);
 
-// Environment entries that preload the GLUT spy (tests/glut_spy.cpp) with
-// its log at log_path, keeping whatever LD_PRELOAD already holds.
-std::vector<std::string> SpyEnvironment(const std::string& log_path, bool stop_at_loop);
-
-// A fresh path in the test's scratch directory.
+// A fresh path in this process's scratch directory, which is removed at exit
+// unless keep_scratch is true by then.
+extern bool keep_scratch;
 std::string TempPath(const std::string& name);
 
 void SleepSeconds(double seconds);

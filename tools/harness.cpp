@@ -19,6 +19,9 @@
 #include <thread>
 
 namespace harness {
+
+bool keep_scratch = false;
+
 namespace {
 
 std::string ReadFile(const std::string& path) {
@@ -33,8 +36,8 @@ double Now() {
   return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-// Traces, logs and screenshots of one test binary. They are removed at exit
-// unless a test failed, so that a failure can be looked into.
+// Traces, logs and screenshots of one process. They are removed at exit
+// unless keep_scratch is set (a test binary sets it when a test failed).
 std::string ScratchDir() {
   static const std::string dir = [] {
     char pattern[] = "/tmp/viewer-test-XXXXXX";
@@ -43,7 +46,7 @@ std::string ScratchDir() {
   }();
   static const bool cleanup_registered = [] {
     return std::atexit([] {
-             if (::testing::UnitTest::GetInstance()->Failed()) {
+             if (keep_scratch) {
                std::fprintf(stderr, "test files kept in %s\n", dir.c_str());
              } else {
                std::filesystem::remove_all(dir);
@@ -354,15 +357,6 @@ long ResidentKb(pid_t pid) {
 }
 
 std::string ViewerPath() { return VIEWER_BINARY; }
-
-std::vector<std::string> SpyEnvironment(const std::string& log_path, bool stop_at_loop) {
-  const char* preloaded = std::getenv("LD_PRELOAD");
-  std::vector<std::string> env = {
-      std::string("LD_PRELOAD=") + GLUT_SPY + ":" + (preloaded != nullptr ? preloaded : ""),
-      "GLUT_SPY_LOG=" + log_path};
-  if (stop_at_loop) env.emplace_back("GLUT_SPY_STOP_AT_LOOP=1");
-  return env;
-}
 
 namespace {
 std::vector<std::string> ViewerCommand(const std::vector<std::string>& args,
