@@ -356,7 +356,19 @@ long ResidentKb(pid_t pid) {
   return -1;
 }
 
-std::string ViewerPath() { return VIEWER_BINARY; }
+// VIEWER_BINARY in the environment, else a viewer beside this program (an
+// installed worldview finds the installed viewer), else the one of the build.
+std::string ViewerPath() {
+  const char* chosen = std::getenv("VIEWER_BINARY");
+  if (chosen != nullptr && *chosen != '\0') return chosen;
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path beside = self.parent_path() / "viewer";
+    if (beside != self && std::filesystem::exists(beside, error)) return beside.string();
+  }
+  return VIEWER_BINARY;
+}
 
 namespace {
 std::vector<std::string> ViewerCommand(const std::vector<std::string>& args,
@@ -385,10 +397,10 @@ const std::string& ViewerRun::Window() {
   return window_;
 }
 
-Image ViewerRun::WaitForFrame() {
+Image ViewerRun::WaitForFrame(double timeout_s) {
   Image last;
   if (Window().empty()) return last;
-  const double deadline = Now() + 60;
+  const double deadline = Now() + timeout_s;
   while (Now() < deadline && process_.Running()) {
     Image shot = Screenshot(Window());
     const bool white_corner = shot.width > 0 && shot.At(0, 0).r == 255 && shot.At(0, 0).g == 255 &&

@@ -112,7 +112,8 @@ struct ArgParts {
 };
 ArgParts SplitArgs(const std::string& args);
 
-// Path of the viewer binary under test.
+// Path of the viewer binary to run: $VIEWER_BINARY, else a viewer beside the
+// running program, else the one this build made.
 std::string ViewerPath();
 
 // A run of the viewer in the current X server, optionally under apitrace or
@@ -125,8 +126,9 @@ class ViewerRun {
   // The id of the viewer's window, once it is mapped ("" if it never is).
   const std::string& Window();
   // Waits until the window shows a finished frame: its top-left pixel is
-  // white and two screenshots in a row agree. Returns the last screenshot.
-  Image WaitForFrame();
+  // white and two screenshots in a row agree, for at most timeout_s. Returns
+  // the last screenshot.
+  Image WaitForFrame(double timeout_s = 60);
   // Sends a key (an X keysym name such as "q", "Escape", "F1") to the window.
   void Key(const std::string& keysym);
   void Resize(int width, int height);

@@ -1,0 +1,165 @@
+// Explains one view from what the real viewer did: records its first frame
+// with apitrace and prints the projection and modelview matrices as loaded,
+// the GL (and GLU) calls that built them, and for every vertex of the scene
+// its eye, clip, normalised-device and window coordinates, visible or
+// clipped, and by which planes.
+//
+// Usage: explain VIEW [--json]
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "recorded_frame.h"
+
+namespace {
+
+std::string Row(const glm::dmat4& m, int row) {
+  std::string text;
+  for (int column = 0; column < 4; ++column) {
+    char cell[24];
+    std::snprintf(cell, sizeof cell, "%12s", Number(m[column][row]).c_str());
+    text += cell;
+  }
+  return text;
+}
+
+template <typename V>
+std::string Tuple(const V& v, int n) {
+  std::string text = "(";
+  for (int i = 0; i < n; ++i) text += (i == 0 ? "" : ", ") + Number(v[i]);
+  return text + ")";
+}
+
+template <typename V>
+std::string JsonArray(const V& v, int n) {
+  std::string text = "[";
+  for (int i = 0; i < n; ++i) text += (i == 0 ? "" : ", ") + Number(v[i]);
+  return text + "]";
+}
+
+std::string JsonString(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string Verdict(const VertexPath& path) {
+  if (path.outside.empty()) return "visible";
+  std::string text = "clipped: beyond ";
+  for (size_t i = 0; i < path.outside.size(); ++i) text += (i == 0 ? "" : ", ") + path.outside[i];
+  return text + (path.outside.size() == 1 ? " plane" : " planes");
+}
+
+// One sentence on what the vertices say about the picture.
+std::string Summary(const RecordedFrame& frame) {
+  if (!frame.draws) return "This view draws nothing: after start-up it makes no GL call at all.";
+  size_t visible = 0, beyond_far = 0;
+  for (const RecordedVertex& v : frame.vertices) {
+    const VertexPath path = Follow(frame, v.world);
+    visible += path.outside.empty();
+    beyond_far += std::find(path.outside.begin(), path.outside.end(), "far") != path.outside.end();
+  }
+  const size_t n = frame.vertices.size();
+  if (beyond_far == n) {
+    return "Every one of the " + std::to_string(n) +
+           " vertices lies beyond the far plane: the whole scene is clipped away and the window "
+           "shows only the cleared white background.";
+  }
+  if (visible == n) return "All " + std::to_string(n) + " vertices are inside the view volume.";
+  return std::to_string(visible) + " of " + std::to_string(n) +
+         " vertices are inside the view volume; primitives that cross a clip plane are cut there, "
+         "so parts of them still show.";
+}
+
+void PrintText(const RecordedFrame& frame) {
+  std::printf("%s\n\n", Caption(frame).c_str());
+  if (!frame.draws) {
+    std::printf("%s\n", Summary(frame).c_str());
+    return;
+  }
+  const RecordedMatrix* matrices[2] = {&frame.projection, &frame.modelview};
+  const char* names[2] = {"Projection", "Modelview"};
+  for (int k = 0; k < 2; ++k) {
+    std::printf("%s matrix, as loaded (row by row):\n", names[k]);
+    for (int row = 0; row < 4; ++row) std::printf("  %s\n", Row(matrices[k]->matrix, row).c_str());
+    std::printf("made by these GL calls%s:\n",
+                matrices[k]->glu.empty() ? "" : (" (from " + matrices[k]->glu + ")").c_str());
+    for (const std::string& call : matrices[k]->calls) std::printf("  %s\n", call.c_str());
+    std::printf("\n");
+  }
+  std::printf("Viewport: x %d, y %d, %d x %d pixels\n\n", frame.viewport[0], frame.viewport[1],
+              frame.viewport[2], frame.viewport[3]);
+  std::printf("Vertices (window: pixels from the bottom left, depth 0 near ... 1 far):\n");
+  int index = 0;
+  for (const RecordedVertex& v : frame.vertices) {
+    const VertexPath p = Follow(frame, v.world);
+    std::printf("%2d %-8s world %s\n", ++index, v.primitive.c_str(), Tuple(v.world, 3).c_str());
+    std::printf("   eye %s  clip %s\n", Tuple(p.eye, 4).c_str(), Tuple(p.clip, 4).c_str());
+    std::printf("   ndc %s  window %s  %s\n", Tuple(p.ndc, 3).c_str(), Tuple(p.window, 3).c_str(),
+                Verdict(p).c_str());
+  }
+  std::printf("\n%s\n", Summary(frame).c_str());
+}
+
+std::string JsonMatrix(const RecordedMatrix& m) {
+  std::string rows;
+  for (int row = 0; row < 4; ++row) {
+    const glm::dvec4 r(m.matrix[0][row], m.matrix[1][row], m.matrix[2][row], m.matrix[3][row]);
+    rows += (row == 0 ? "" : ", ") + JsonArray(r, 4);
+  }
+  std::string calls;
+  for (size_t i = 0; i < m.calls.size(); ++i)
+    calls += (i == 0 ? "" : ", ") + JsonString(m.calls[i]);
+  return "{\"rows\": [" + rows + "], \"gl_calls\": [" + calls +
+         "], \"glu\": " + (m.glu.empty() ? "null" : JsonString(m.glu)) + "}";
+}
+
+void PrintJson(const RecordedFrame& frame) {
+  std::printf("{\n  \"view\": %s,\n  \"draws\": %s,\n  \"caption\": %s,\n",
+              JsonString(frame.view).c_str(), frame.draws ? "true" : "false",
+              JsonString(Caption(frame)).c_str());
+  if (frame.draws) {
+    std::printf("  \"projection\": %s,\n  \"modelview\": %s,\n",
+                JsonMatrix(frame.projection).c_str(), JsonMatrix(frame.modelview).c_str());
+    std::printf("  \"viewport\": [%d, %d, %d, %d],\n  \"vertices\": [\n", frame.viewport[0],
+                frame.viewport[1], frame.viewport[2], frame.viewport[3]);
+    for (size_t i = 0; i < frame.vertices.size(); ++i) {
+      const RecordedVertex& v = frame.vertices[i];
+      const VertexPath p = Follow(frame, v.world);
+      std::string outside;
+      for (size_t k = 0; k < p.outside.size(); ++k)
+        outside += (k == 0 ? "" : ", ") + JsonString(p.outside[k]);
+      std::printf(
+          "    {\"primitive\": %s, \"color\": %s, \"world\": %s, \"eye\": %s, \"clip\": %s, "
+          "\"ndc\": %s, \"window\": %s, \"visible\": %s, \"clipped_by\": [%s]}%s\n",
+          JsonString(v.primitive).c_str(), JsonArray(v.color, 3).c_str(),
+          JsonArray(v.world, 3).c_str(), JsonArray(p.eye, 4).c_str(), JsonArray(p.clip, 4).c_str(),
+          JsonArray(p.ndc, 3).c_str(), JsonArray(p.window, 3).c_str(),
+          p.outside.empty() ? "true" : "false", outside.c_str(),
+          i + 1 < frame.vertices.size() ? "," : "");
+    }
+    std::printf("  ],\n");
+  }
+  std::printf("  \"summary\": %s\n}\n", JsonString(Summary(frame)).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || (argc == 3 && std::strcmp(argv[2], "--json") != 0) || argc > 3) {
+    std::fprintf(stderr, "usage: explain VIEW [--json]\n");
+    return 2;
+  }
+  const RecordedFrame frame = RecordFirstFrame(argv[1]);
+  if (argc == 3) {
+    PrintJson(frame);
+  } else {
+    PrintText(frame);
+  }
+  return 0;
+}

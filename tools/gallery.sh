@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the gallery from a build tree: for every view the real window
+# (view-N.png), the outside view of its eye and view volume (world-N.png) and
+# its caption, all taken from apitrace recordings of the real binary; then one
+# captioned contact sheet, gallery.png. View 0 stands for the default view.
+# Usage: tools/gallery.sh BUILD_DIR OUT_DIR
+set -euo pipefail
+build=$1
+out=$2
+mkdir -p "$out"
+views=(1 2 3 4 5 6 7 8 9 10 11 12 13 0)
+
+printf '%s\n' "${views[@]}" | xargs -P "$(nproc)" -I{} \
+  "$build/tools/worldview" {} "$out/world-{}.png" --window "$out/view-{}.png" \
+  --caption "$out/caption-{}.txt"
+
+# Two rows a group of seven views: their windows, then their outside views.
+tiles=()
+for group in "1 2 3 4 5 6 7" "8 9 10 11 12 13 0"; do
+  for v in $group; do
+    caption=$(sed 's/, eye /\neye /' "$out/caption-$v.txt")
+    tiles+=(-label "$caption" "$out/view-$v.png")
+  done
+  for v in $group; do
+    name="view $v"
+    [[ $v == 0 ]] && name="default view"
+    tiles+=(-label "$name seen from outside" "$out/world-$v.png")
+  done
+done
+montage -font DejaVu-Sans -pointsize 11 -background white -bordercolor gray75 -border 1 \
+  -tile 7x -geometry 320x240+6+6 -depth 8 \
+  "${tiles[@]}" "$out/gallery.png"
+rm -f "$out"/caption-*.txt
+echo "Wrote $out/gallery.png and the 14 windows (view-N.png) and outside views (world-N.png)."

@@ -1,0 +1,213 @@
+#include "recorded_frame.h"
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+namespace {
+
+glm::dmat4 ColumnMajor(const std::vector<double>& m) {
+  glm::dmat4 matrix(1.0);
+  if (m.size() == 16) matrix = glm::make_mat4(m.data());
+  return matrix;
+}
+
+std::string Vector(const glm::dvec3& v) {
+  return "(" + Number(v.x) + ", " + Number(v.y) + ", " + Number(v.z) + ")";
+}
+
+// gluPerspective's values, read back from its matrix.
+std::string PerspectiveCall(const glm::dmat4& m) {
+  const double f = m[1][1];
+  const double fovy = 2 * std::atan(1 / f) * 180 / M_PI;
+  const double aspect = f / m[0][0];
+  const double a = m[2][2], b = m[3][2];
+  const double z_near = b / (a - 1), z_far = b / (a + 1);
+  return "gluPerspective(fovy " + Number(fovy) + ", aspect " + Number(aspect) + ", near " +
+         Number(z_near) + ", far " + Number(z_far) + ")";
+}
+
+// gluLookAt's camera, read back from its rotation and translation: the centre
+// itself is not in the matrix, only the direction to it.
+std::string LookAtCall(const glm::dmat4& rotation, const glm::dvec3& translation) {
+  const glm::dvec3 eye = -translation;
+  const glm::dvec3 forward(-rotation[0][2], -rotation[1][2], -rotation[2][2]);
+  const glm::dvec3 up(rotation[0][1], rotation[1][1], rotation[2][1]);
+  return "gluLookAt(eye " + Vector(eye) + ", looking along " + Vector(forward) + ", screen up " +
+         Vector(up) + ")";
+}
+
+}  // namespace
+
+std::string Number(double value) {
+  if (std::fabs(value) < 5e-7) value = 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+RecordedFrame ReadFirstFrame(const std::vector<harness::GlCall>& calls) {
+  RecordedFrame frame;
+  const std::vector<std::vector<harness::GlCall>> frames = harness::Frames(calls);
+  // The viewport in force at the first frame: the last one GLUT set before it.
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].name == "glClear" && i + 1 < calls.size() && calls[i + 1].name == "glMatrixMode") {
+      break;
+    }
+    if (calls[i].name == "glViewport") {
+      const std::vector<double> v = harness::SplitArgs(calls[i].args).numbers;
+      for (size_t k = 0; k < 4 && k < v.size(); ++k) frame.viewport[k] = static_cast<int>(v[k]);
+    }
+  }
+  if (frames.empty()) return frame;
+  frame.draws = true;
+  RecordedMatrix* current = &frame.modelview;
+  std::string primitive;
+  glm::dvec3 color(1);
+  glm::dmat4 look_rotation(1.0);
+  for (const harness::GlCall& call : frames.front()) {
+    const std::vector<double> n = harness::SplitArgs(call.args).numbers;
+    if (call.name == "glMatrixMode") {
+      current = call.args.find("GL_PROJECTION") != std::string::npos ? &frame.projection
+                                                                     : &frame.modelview;
+      current->calls.push_back(call.Text());
+    } else if (call.name == "glLoadIdentity") {
+      current->matrix = glm::dmat4(1.0);
+      current->calls.push_back(call.Text());
+    } else if (call.name == "glOrtho" && n.size() == 6) {
+      current->matrix *= glm::ortho(n[0], n[1], n[2], n[3], n[4], n[5]);
+      current->calls.push_back(call.Text());
+    } else if (call.name == "glMultMatrixd" || call.name == "glMultMatrixf") {
+      const glm::dmat4 m = ColumnMajor(n);
+      current->matrix *= m;
+      current->calls.push_back(call.Text());
+      if (current == &frame.projection) {
+        frame.perspective = true;
+        current->glu = PerspectiveCall(m);
+      } else {
+        look_rotation = m;
+      }
+    } else if (call.name == "glTranslated" && n.size() == 3) {
+      const glm::dvec3 t(n[0], n[1], n[2]);
+      current->matrix = glm::translate(current->matrix, t);
+      current->calls.push_back(call.Text());
+      if (current == &frame.modelview) current->glu = LookAtCall(look_rotation, t);
+    } else if (call.name == "glBegin") {
+      primitive = call.args.find("GL_LINES") != std::string::npos ? "line" : "triangle";
+    } else if (call.name == "glColor3f" && n.size() == 3) {
+      color = glm::dvec3(n[0], n[1], n[2]);
+    } else if ((call.name == "glVertex3f" || call.name == "glVertex3fv") && n.size() == 3) {
+      frame.vertices.push_back({primitive, color, glm::dvec3(n[0], n[1], n[2])});
+    }
+  }
+  return frame;
+}
+
+RecordedFrame RecordFirstFrame(const std::string& view) {
+  harness::XServer server;
+  const std::string trace = harness::TempPath("frame.trace");
+  harness::ViewerRun run({view}, trace);
+  harness::Image picture;
+  if (!run.Window().empty()) {
+    // An empty view never draws: give it the time a first frame would take.
+    picture = run.WaitForFrame(2.0);
+  }
+  run.Quit();
+  RecordedFrame frame = ReadFirstFrame(harness::ReadTrace(trace));
+  frame.view = view;
+  frame.picture = std::move(picture);
+  return frame;
+}
+
+VertexPath Follow(const RecordedFrame& frame, const glm::dvec3& world) {
+  VertexPath path;
+  path.eye = frame.modelview.matrix * glm::dvec4(world, 1);
+  path.clip = frame.projection.matrix * path.eye;
+  const glm::dvec4& c = path.clip;
+  path.ndc = glm::dvec3(c) / c.w;
+  const int* vp = frame.viewport;
+  path.window = {vp[0] + (path.ndc.x + 1) / 2 * vp[2], vp[1] + (path.ndc.y + 1) / 2 * vp[3],
+                 (path.ndc.z + 1) / 2};
+  if (c.x < -c.w) path.outside.push_back("left");
+  if (c.x > c.w) path.outside.push_back("right");
+  if (c.y < -c.w) path.outside.push_back("bottom");
+  if (c.y > c.w) path.outside.push_back("top");
+  if (c.z < -c.w) path.outside.push_back("near");
+  if (c.z > c.w) path.outside.push_back("far");
+  return path;
+}
+
+namespace {
+std::string Short(double value) {
+  if (std::fabs(value) < 5e-7) value = 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", value);
+  return text;
+}
+}  // namespace
+
+std::string Caption(const RecordedFrame& frame) {
+  const std::string name = frame.view == "0" ? "default view" : "view " + frame.view;
+  if (!frame.draws) return name + ": draws nothing";
+  std::string projection;
+  if (frame.perspective) {
+    const glm::dmat4& m = frame.projection.matrix;
+    const double a = m[2][2], b = m[3][2];
+    projection = "gluPerspective(" + Number(2 * std::atan(1 / m[1][1]) * 180 / M_PI) + ", " +
+                 Short(m[1][1] / m[0][0]) + ", " + Number(b / (a - 1)) + ", " +
+                 Number(b / (a + 1)) + ")";
+  } else {
+    for (const std::string& call : frame.projection.calls) {
+      if (call.rfind("glOrtho", 0) != 0) continue;
+      const std::vector<double> n = harness::SplitArgs(call).numbers;
+      projection = "glOrtho(";
+      for (size_t i = 0; i < n.size(); ++i) projection += (i == 0 ? "" : ", ") + Number(n[i]);
+      projection += ")";
+    }
+  }
+  const glm::dmat4& v = frame.modelview.matrix;
+  const glm::dmat3 rotation(v);
+  const glm::dvec3 eye = -glm::transpose(rotation) * glm::dvec3(v[3]);
+  const glm::dvec3 forward(-v[0][2], -v[1][2], -v[2][2]);
+  return name + ": " + projection + ", eye (" + Number(eye.x) + ", " + Number(eye.y) + ", " +
+         Number(eye.z) + ") looking along (" + Short(forward.x) + ", " + Short(forward.y) + ", " +
+         Short(forward.z) + ")";
+}
+
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  bool ok = info != nullptr && setjmp(png_jmpbuf(png)) == 0;
+  if (ok) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+      png_write_row(png, rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3);
+    }
+    png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0 && ok;
+}
+
+harness::Image ReadPng(const std::string& path) {
+  harness::Image image;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&png, path.c_str()) == 0) return image;
+  png.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
+  if (png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr) == 0) return image;
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.rgb = std::move(rgb);
+  return image;
+}

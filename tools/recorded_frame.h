@@ -1,0 +1,64 @@
+#ifndef VIEWER_TOOLS_RECORDED_FRAME_H
+#define VIEWER_TOOLS_RECORDED_FRAME_H
+
+// The first frame of the real viewer, recorded with apitrace on a private
+// Xvfb and read back from the trace: the calls that built its matrices, the
+// matrices themselves, the viewport and every vertex. Everything here comes
+// from what the binary really did, not from a copy of its view table.
+
+#include <glm/glm.hpp>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+struct RecordedVertex {
+  std::string primitive;  // "line" or "triangle"
+  glm::dvec3 color;
+  glm::dvec3 world;
+};
+
+// A matrix as the frame loaded it, and the GL calls (as recorded) that did.
+struct RecordedMatrix {
+  glm::dmat4 matrix{1.0};
+  std::vector<std::string> calls;
+  std::string glu;  // the GLU call those GL calls came from, with its values, if any
+};
+
+struct RecordedFrame {
+  std::string view;    // the argument the viewer was started with
+  bool draws = false;  // false when the viewer made no frame at all
+  bool perspective = false;
+  RecordedMatrix projection, modelview;
+  int viewport[4] = {0, 0, 0, 0};
+  std::vector<RecordedVertex> vertices;
+  harness::Image picture;  // the window after the first frame
+};
+
+// Runs `viewer VIEW` under apitrace on a private Xvfb and reads its first frame.
+RecordedFrame RecordFirstFrame(const std::string& view);
+
+// Reads the first frame out of a call stream (as harness::ReadTrace gives it).
+RecordedFrame ReadFirstFrame(const std::vector<harness::GlCall>& calls);
+
+// Where a vertex ends up, stage by stage, and which clip planes it is outside.
+struct VertexPath {
+  glm::dvec4 eye, clip;
+  glm::dvec3 ndc, window;            // window: x, y in pixels from the bottom left, depth 0 ... 1
+  std::vector<std::string> outside;  // "left", "right", "bottom", "top", "near", "far"
+};
+VertexPath Follow(const RecordedFrame& frame, const glm::dvec3& world);
+
+// One line about the view: its projection call and camera, for captions.
+std::string Caption(const RecordedFrame& frame);
+
+// Reads an 8-bit RGB or RGBA PNG into RGB pixels (an empty image on failure).
+harness::Image ReadPng(const std::string& path);
+
+// Writes RGB pixels (top row first) as a PNG; false on failure.
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
+
+// Formats a number compactly (%.6g, with -0 shown as 0).
+std::string Number(double value);
+
+#endif  // VIEWER_TOOLS_RECORDED_FRAME_H
