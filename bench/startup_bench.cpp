@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -63,15 +62,6 @@ bool TopLeftIsWhite(::Display* display, Window window) {
   return white;
 }
 
-long PeakResidentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 struct Sample {
   double seconds;
   long peak_kb;
@@ -94,7 +84,7 @@ Sample Measure(::Display* display, const std::vector<std::string>& argv) {
     const Window window = FindViewable(display);
     if (window != 0 && TopLeftIsWhite(display, window)) {
       sample.seconds = Now() - start;
-      sample.peak_kb = PeakResidentKb(pid);
+      sample.peak_kb = harness::StatusKb(pid, "VmHWM");
       break;
     }
     usleep(200);

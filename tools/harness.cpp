@@ -347,14 +347,16 @@ std::vector<std::vector<GlCall>> Frames(const std::vector<GlCall>& calls) {
   return frames;
 }
 
-long ResidentKb(pid_t pid) {
+long StatusKb(pid_t pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
   }
   return -1;
 }
+
+long ResidentKb(pid_t pid) { return StatusKb(pid, "VmRSS"); }
 
 // VIEWER_BINARY in the environment, else a viewer beside this program (an
 // installed worldview finds the installed viewer), else the one of the build.

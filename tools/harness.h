@@ -147,6 +147,9 @@ class ViewerRun {
 // client message carrying WM_DELETE_WINDOW.
 void SendCloseRequest(const std::string& window);
 
+// A kB field of /proc/PID/status (such as "VmHWM", the peak resident
+// memory), or -1.
+long StatusKb(pid_t pid, const std::string& field);
 // Resident memory of a process in kB (VmRSS), or -1.
 long ResidentKb(pid_t pid);
 
