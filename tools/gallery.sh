@@ -10,7 +10,9 @@ out=$2
 mkdir -p "$out"
 views=(1 2 3 4 5 6 7 8 9 10 11 12 13 0)
 
-printf '%s\n' "${views[@]}" | xargs -P "$(nproc)" -I{} \
+# Each run mostly waits on the X server and the viewer: run more than one a core.
+jobs=$(( $(nproc) < 2 ? 4 : 2 * $(nproc) ))
+printf '%s\n' "${views[@]}" | xargs -P "$jobs" -I{} \
   "$build/tools/worldview" {} "$out/world-{}.png" --window "$out/view-{}.png" \
   --caption "$out/caption-{}.txt"
 

@@ -113,7 +113,7 @@ RecordedFrame RecordFirstFrame(const std::string& view) {
   harness::Image picture;
   if (!run.Window().empty()) {
     // An empty view never draws: give it the time a first frame would take.
-    picture = run.WaitForFrame(2.0);
+    picture = run.WaitForFrame(0.5);
   }
   run.Quit();
   RecordedFrame frame = ReadFirstFrame(harness::ReadTrace(trace));
