@@ -70,26 +70,19 @@ std::string Join(const std::vector<std::string>& reports) {
   return all;
 }
 
-// The real binary: start-up, Init, a frame (or none), the quit key.
-class RealViewer : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(RealViewer, HasNoMemoryErrorInOurCode) {
-  const std::string log = harness::TempPath("memcheck-view" + GetParam() + ".log");
-  harness::ViewerRun run({GetParam()}, "", {}, Memcheck(log));
-  if (GetParam() == "8") {
-    ASSERT_FALSE(run.Window().empty());
-    harness::SleepSeconds(1);
-  } else {
-    run.WaitForFrame();
-  }
+// The real binary: start-up, Init, a frame, the quit key. (The empty views'
+// routines run in EveryView below; a real run of each would cost valgrind's
+// ten-second start-up every time.)
+TEST(RealViewer, HasNoMemoryErrorInOurCode) {
+  const std::string log = harness::TempPath("memcheck-view1.log");
+  harness::ViewerRun run({"1"}, "", {}, Memcheck(log));
+  run.WaitForFrame();
   const harness::RunResult result = run.Quit();
   EXPECT_EQ(result.status, 0) << result.err;
   ASSERT_TRUE(Completed(log));
   const std::vector<std::string> reports = OurReports(log);
   EXPECT_TRUE(reports.empty()) << Join(reports);
 }
-
-INSTANTIATE_TEST_SUITE_P(Views, RealViewer, ::testing::Values("1", "8"));
 
 // Every view routine, the lit mode and the matrix tools, in one process.
 TEST(EveryView, HasNoMemoryErrorInOurCode) {
