@@ -161,9 +161,12 @@ harness::Image Storm(harness::ViewerRun& run, unsigned seed) {
 }
 
 // The first storm grows the process by a few MB (the driver's buffers for
-// larger windows, the allocator's arenas); a second one must not add more.
+// larger windows); a second one must not add more.
+// One malloc arena: Mesa's rendering threads would otherwise each spread
+// freed buffers over arenas of their own, and that spread (not a leak) shows
+// as resident memory under a loaded machine.
 TEST(Storms, KeysAndResizesLeaveTheViewerDrawingWithFlatMemory) {
-  harness::ViewerRun run({"1"});
+  harness::ViewerRun run({"1"}, "", {"MALLOC_ARENA_MAX=1"});
   const harness::Image first = run.WaitForFrame();
   Storm(run, 1);
   ASSERT_TRUE(run.Running()) << run.Wait(0).err;
