@@ -29,7 +29,8 @@ for group in "1 2 3 4 5 6 7" "8 9 10 11 12 13 0"; do
     tiles+=(-label "$name seen from outside" "$out/world-$v.png")
   done
 done
-montage -font DejaVu-Sans -pointsize 11 -background white -bordercolor gray75 -border 1 \
+# The font by its file, so that no font configuration is needed.
+montage -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize 11 -background white -bordercolor gray75 -border 1 \
   -tile 7x -geometry 320x240+6+6 -depth 8 \
   "${tiles[@]}" "$out/gallery.png"
 rm -f "$out"/caption-*.txt
