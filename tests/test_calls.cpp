@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "expected_views.h"
 #include "harness.h"
+#include "spy.h"
 
 namespace {
 
@@ -186,18 +188,31 @@ INSTANTIATE_TEST_SUITE_P(EveryView, CallStream, ::testing::ValuesIn(ExpectedView
 // same calls, the perspective aspect still 800 / 600, the boxes unchanged.
 class ResizedCallStream : public ::testing::TestWithParam<int> {};
 
+// How many times the display callback has run, from the spy's log.
+int DisplayCalls(const std::string& log) {
+  std::ifstream in(log);
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) count += line == "display";
+  return count;
+}
+
 TEST_P(ResizedCallStream, FramesAfterAResizeAreTheFirstFrame) {
   const ExpectedView& view = ExpectedViews().at(static_cast<size_t>(GetParam() - 1));
   const std::string trace = harness::TempPath(ViewName(view.number) + "-resized.trace");
-  harness::ViewerRun run({std::to_string(view.number)}, trace);
+  // The spy tells when the view has drawn after the resize: the quit key must
+  // not overtake that frame.
+  const std::string log = harness::TempPath("resize-spy.log");
+  harness::ViewerRun run({std::to_string(view.number)}, trace, SpyEnvironment(log, false));
   if (view.draws) {
     run.WaitForFrame();
   } else {
     WaitForExpose(run);
   }
+  const int drawn_before = DisplayCalls(log);
   run.Resize(640, 300);
-  harness::SleepSeconds(0.2);
   if (view.draws) {
+    for (int i = 0; i < 1000 && DisplayCalls(log) == drawn_before; ++i) harness::SleepSeconds(0.01);
     const harness::Image resized = run.WaitForFrame();
     EXPECT_EQ(resized.width, 640);
     EXPECT_EQ(resized.height, 300);
