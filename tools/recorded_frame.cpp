@@ -106,19 +106,36 @@ RecordedFrame ReadFirstFrame(const std::vector<harness::GlCall>& calls) {
   return frame;
 }
 
-RecordedFrame RecordFirstFrame(const std::string& view) {
+namespace {
+
+bool ShowsAFrame(const harness::Image& picture) {
+  if (picture.width == 0) return false;
+  const harness::Rgb corner = picture.At(0, 0);
+  return corner.r == 255 && corner.g == 255 && corner.b == 255;
+}
+
+RecordedFrame Record(const std::string& view, double wait_for_frame) {
   harness::XServer server;
   const std::string trace = harness::TempPath("frame.trace");
   harness::ViewerRun run({view}, trace);
   harness::Image picture;
-  if (!run.Window().empty()) {
-    // An empty view never draws: give it the time a first frame would take.
-    picture = run.WaitForFrame(0.5);
-  }
+  if (!run.Window().empty()) picture = run.WaitForFrame(wait_for_frame);
   run.Quit();
   RecordedFrame frame = ReadFirstFrame(harness::ReadTrace(trace));
   frame.view = view;
   frame.picture = std::move(picture);
+  return frame;
+}
+
+}  // namespace
+
+// An empty view never draws, so the first try waits only briefly for a
+// frame; when the trace shows that the view did draw but the picture was
+// taken too early (a slow machine), it records again and waits as long as
+// it takes.
+RecordedFrame RecordFirstFrame(const std::string& view) {
+  RecordedFrame frame = Record(view, 0.5);
+  if (frame.draws && !ShowsAFrame(frame.picture)) frame = Record(view, 60);
   return frame;
 }
 
