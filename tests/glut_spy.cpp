@@ -17,7 +17,8 @@ namespace {
 FILE* Log() {
   static FILE* log = [] {
     const char* path = std::getenv("GLUT_SPY_LOG");
-    return path != nullptr ? std::fopen(path, "w") : stderr;
+    FILE* file = path != nullptr ? std::fopen(path, "w") : nullptr;
+    return file != nullptr ? file : stderr;
   }();
   return log;
 }

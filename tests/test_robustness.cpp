@@ -139,8 +139,8 @@ std::vector<std::string> RandomKeys(std::mt19937& random, int count) {
 }
 
 // 2,000 keys in batches, with 100 resizes and an unmap/map (an expose) after
-// every tenth, then back to 800 x 600. Returns the last picture.
-harness::Image Storm(harness::ViewerRun& run, unsigned seed) {
+// every tenth, then back to 800 x 600.
+void Storm(harness::ViewerRun& run, unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> width(200, 1000), height(150, 800);
   for (int batch = 0; batch < 20; ++batch) {
@@ -156,8 +156,16 @@ harness::Image Storm(harness::ViewerRun& run, unsigned seed) {
     if (!run.Running()) break;
   }
   run.Resize(800, 600);
-  harness::SleepSeconds(0.3);
-  return run.WaitForFrame();
+}
+
+// Whether the window comes to show the picture within 30 s (a loaded
+// machine can take a while to work through the storm's events).
+bool ComesToShow(harness::ViewerRun& run, const harness::Image& picture) {
+  for (int i = 0; i < 1500; ++i) {
+    if (harness::Screenshot(run.Window()) == picture) return true;
+    harness::SleepSeconds(0.02);
+  }
+  return false;
 }
 
 // The first storm grows the process by a few MB (the driver's buffers for
@@ -169,12 +177,12 @@ TEST(Storms, KeysAndResizesLeaveTheViewerDrawingWithFlatMemory) {
   harness::ViewerRun run({"1"}, "", {"MALLOC_ARENA_MAX=1"});
   const harness::Image first = run.WaitForFrame();
   Storm(run, 1);
-  ASSERT_TRUE(run.Running()) << run.Wait(0).err;
+  ASSERT_TRUE(ComesToShow(run, first)) << "the picture at 800 x 600 changed";
   const long before = harness::ResidentKb(run.pid());
-  const harness::Image last = Storm(run, 2);
+  Storm(run, 2);
   ASSERT_TRUE(run.Running()) << run.Wait(0).err;
+  EXPECT_TRUE(ComesToShow(run, first)) << "the picture at 800 x 600 changed";
   const long after = harness::ResidentKb(run.pid());
-  EXPECT_TRUE(last == first) << "the picture at 800 x 600 changed";
   // AddressSanitizer holds freed memory back on purpose; it checks leaks itself.
   if (!harness::kSanitized) {
     EXPECT_LT(after - before, 1024)
@@ -187,8 +195,9 @@ TEST(Storms, KeysAndResizesLeaveTheViewerDrawingWithFlatMemory) {
 TEST(Storms, EveryFrameIssuesTheSameCalls) {
   const std::string trace = harness::TempPath("storm.trace");
   harness::ViewerRun run({"1"}, trace);
-  run.WaitForFrame();
+  const harness::Image picture = run.WaitForFrame();
   Storm(run, 3);
+  ASSERT_TRUE(ComesToShow(run, picture));  // the storm's events are all handled
   ASSERT_TRUE(run.Running());
   const harness::RunResult result = run.Quit();
   ASSERT_EQ(result.status, 0) << result.err;

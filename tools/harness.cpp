@@ -390,7 +390,7 @@ ViewerRun::ViewerRun(const std::vector<std::string>& args, const std::string& tr
     : process_(ViewerCommand(args, trace_path, wrapper), extra_env) {}
 
 const std::string& ViewerRun::Window() {
-  const double deadline = Now() + 60;
+  const double deadline = Now() + 120;
   while (window_.empty() && Now() < deadline && process_.Running()) {
     const RunResult found = Run({"xdotool", "search", "--onlyvisible", "--name", "^test$"}, 10);
     window_ = found.out.substr(0, found.out.find('\n'));
