@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "expected_views.h"
 #include "harness.h"
@@ -27,14 +26,10 @@ std::string List(const double* values, int count) {
   return text;
 }
 
-std::string Vec3Args(const char* names, const glm::dvec3& v) {
-  // names is "xyz" or "rgb" style: three argument names separated by commas.
-  std::istringstream parts(names);
-  std::string a, b, c;
-  std::getline(parts, a, ',');
-  std::getline(parts, b, ',');
-  std::getline(parts, c, ',');
-  return a + " = " + Format(v.x) + ", " + b + " = " + Format(v.y) + ", " + c + " = " + Format(v.z);
+// "x = 1, y = 2, z = 3" for a call's three named arguments.
+std::string Vec3Args(const char* a, const char* b, const char* c, const glm::dvec3& v) {
+  return std::string(a) + " = " + Format(v.x) + ", " + b + " = " + Format(v.y) + ", " + c + " = " +
+         Format(v.z);
 }
 
 std::vector<std::string> InitCalls() {
@@ -75,7 +70,7 @@ std::vector<std::string> FrameCalls(const ExpectedView& view) {
   // gluLookAt reaches GL as its rotation followed by a translation by -eye.
   const glm::dmat4 rotation = glm::lookAt(glm::dvec3(0), view.center - view.eye, view.up);
   calls.push_back("glMultMatrixf(m = {" + List(&rotation[0][0], 16) + "})");
-  calls.push_back("glTranslated(" + Vec3Args("x,y,z", -view.eye) + ")");
+  calls.push_back("glTranslated(" + Vec3Args("x", "y", "z", -view.eye) + ")");
   // Unlit mode twice: once by the frame itself, once more inside the axes.
   for (int i = 0; i < 2; ++i) {
     calls.push_back("glShadeModel(mode = GL_FLAT)");
@@ -85,16 +80,16 @@ std::vector<std::string> FrameCalls(const ExpectedView& view) {
   }
   calls.push_back("glBegin(mode = GL_LINES)");
   for (const ExpectedAxis& axis : ExpectedAxes()) {
-    calls.push_back("glColor3f(" + Vec3Args("red,green,blue", axis.color) + ")");
+    calls.push_back("glColor3f(" + Vec3Args("red", "green", "blue", axis.color) + ")");
     calls.push_back("glVertex3fv(v = {0, 0, 0})");
     calls.push_back("glVertex3fv(v = {" + List(&axis.end[0], 3) + "})");
   }
   calls.push_back("glEnd()");
   for (const ExpectedTriangle& triangle : ExpectedTriangles()) {
-    calls.push_back("glColor3f(" + Vec3Args("red,green,blue", triangle.color) + ")");
+    calls.push_back("glColor3f(" + Vec3Args("red", "green", "blue", triangle.color) + ")");
     calls.push_back("glBegin(mode = GL_TRIANGLES)");
     for (const glm::dvec3& vertex : {triangle.a, triangle.b, triangle.c}) {
-      calls.push_back("glVertex3f(" + Vec3Args("x,y,z", vertex) + ")");
+      calls.push_back("glVertex3f(" + Vec3Args("x", "y", "z", vertex) + ")");
     }
     calls.push_back("glEnd()");
   }

@@ -49,11 +49,15 @@ class MatrixTools : public ::testing::Test {
   }
 };
 
-TEST_F(MatrixTools, LoadMatrixTransposesTheArrayAndLoadsIt) {
-  Matrix m = kOneToSixteen;
-  LoadMatrix(m.data());
-  EXPECT_EQ(m, kOneToSixteenByColumn);
-  EXPECT_EQ(Current(GL_MODELVIEW_MATRIX), kOneToSixteenByColumn);
+// MultMatrix on the identity has LoadMatrix's effect.
+TEST_F(MatrixTools, LoadMatrixAndMultMatrixOnTheIdentityTransposeTheArrayAndLoadIt) {
+  for (void (*tool)(float*) : {LoadMatrix, MultMatrix}) {
+    glLoadIdentity();
+    Matrix m = kOneToSixteen;
+    tool(m.data());
+    EXPECT_EQ(m, kOneToSixteenByColumn);
+    EXPECT_EQ(Current(GL_MODELVIEW_MATRIX), kOneToSixteenByColumn);
+  }
 }
 
 TEST_F(MatrixTools, SymmetricMatricesAreUnchanged) {
@@ -109,13 +113,6 @@ TEST_F(MatrixTools, ActsOnTheCurrentStackAndKeepsTheMode) {
   GLint mode = 0;
   glGetIntegerv(GL_MATRIX_MODE, &mode);
   EXPECT_EQ(mode, GL_PROJECTION);
-}
-
-TEST_F(MatrixTools, MultMatrixOnTheIdentityEqualsLoadMatrix) {
-  Matrix m = kOneToSixteen;
-  MultMatrix(m.data());
-  EXPECT_EQ(m, kOneToSixteenByColumn);
-  EXPECT_EQ(Current(GL_MODELVIEW_MATRIX), kOneToSixteenByColumn);
 }
 
 // M goes on the right: the current matrix C becomes C x A x B.

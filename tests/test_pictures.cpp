@@ -207,8 +207,8 @@ TEST(PictureIdentities, ViewFourIsPureWhite) {
       std::all_of(picture.rgb.begin(), picture.rgb.end(), [](uint8_t v) { return v == 255; }));
 }
 
-// View 5 shows x from -10 to 10 and y from 0 to 5: the red triangle's left
-// and right edges cross the top of the window at x = -10/3 * 2 and +20/3.
+// View 5 shows x from -10 to 10 and y from 0 to 5: at y = 5, the top of the
+// window, the red triangle's edges stand at x = -20/3 and +20/3.
 TEST(PictureIdentities, ViewFiveShowsOnlyTheLowStrip) {
   const harness::Image& picture = Picture(5);
   ASSERT_EQ(picture.width, kWidth);

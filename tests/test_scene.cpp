@@ -89,6 +89,13 @@ bool SameBytes(const LightingState& a, const LightingState& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+void ExpectUnlit(const LightingState& s) {
+  EXPECT_EQ(s.shade_model, GL_FLAT);
+  EXPECT_FALSE(s.lighting);
+  EXPECT_FALSE(s.light0);
+  EXPECT_FALSE(s.color_material);
+}
+
 class Lighting : public ::testing::Test {
  protected:
   // A state unlike either mode: smooth, lit, lines, colour material for the
@@ -112,10 +119,7 @@ TEST_F(Lighting, DisableSwitchesToFlatUnlitAndLeavesTheRest) {
   glEnable(GL_COLOR_MATERIAL);
   DisableLighting();
   const LightingState s = LightingState::Read();
-  EXPECT_EQ(s.shade_model, GL_FLAT);
-  EXPECT_FALSE(s.lighting);
-  EXPECT_FALSE(s.light0);
-  EXPECT_FALSE(s.color_material);
+  ExpectUnlit(s);
   EXPECT_EQ(s.polygon_mode[0], GL_LINE);
   EXPECT_EQ(s.color_material_face, GL_FRONT);
   EXPECT_EQ(s.color_material_parameter, GL_EMISSION);
@@ -154,7 +158,6 @@ TEST_F(Lighting, LightPositionGoesThroughTheModelviewMatrix) {
   EXPECT_FLOAT_EQ(position[1], 143);
   EXPECT_FLOAT_EQ(position[2], 311);
   EXPECT_FLOAT_EQ(position[3], 1);
-  GLint mode = 0;
   // A later matrix change does not move the light; a new call does.
   glLoadIdentity();
   glGetLightfv(GL_LIGHT0, GL_POSITION, position);
@@ -162,6 +165,7 @@ TEST_F(Lighting, LightPositionGoesThroughTheModelviewMatrix) {
   EnableLighting();
   glGetLightfv(GL_LIGHT0, GL_POSITION, position);
   EXPECT_FLOAT_EQ(position[0], -150);
+  GLint mode = 0;
   glGetIntegerv(GL_MATRIX_MODE, &mode);
   EXPECT_EQ(mode, GL_MODELVIEW);
 }
@@ -184,10 +188,7 @@ TEST_F(Lighting, DrawAxisLeavesTheUnlitModeAndBlue) {
   const LightingState before = LightingState::Read();
   DrawAxis();
   const LightingState s = LightingState::Read();
-  EXPECT_EQ(s.shade_model, GL_FLAT);
-  EXPECT_FALSE(s.lighting);
-  EXPECT_FALSE(s.light0);
-  EXPECT_FALSE(s.color_material);
+  ExpectUnlit(s);
   EXPECT_EQ(s.current_color[0], 0.0F);
   EXPECT_EQ(s.current_color[1], 0.0F);
   EXPECT_EQ(s.current_color[2], 1.0F);

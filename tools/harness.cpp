@@ -162,10 +162,6 @@ RunResult Process::Wait(double timeout_s) {
   return result;
 }
 
-void Process::Signal(int signal_number) {
-  if (!reaped_) kill(pid_, signal_number);
-}
-
 RunResult Run(const std::vector<std::string>& argv, double timeout_s,
               const std::vector<std::string>& extra_env) {
   Process process(argv, extra_env);

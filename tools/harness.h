@@ -45,7 +45,6 @@ class Process {
   bool Running();
   // Waits for the process to end; kills it when timeout_s passes first.
   RunResult Wait(double timeout_s);
-  void Signal(int signal_number);
   pid_t pid() const { return pid_; }
 
  private:

@@ -81,20 +81,19 @@ void DrawScene(const RecordedFrame& frame) {
     }
   }
   glLineWidth(2);
-  glBegin(GL_LINES);
-  for (const RecordedVertex& v : vertices) {
-    if (v.primitive != "line") continue;
-    glColor3d(v.color.r, v.color.g, v.color.b);
-    Vertex(v.world);
+  const struct {
+    GLenum mode;
+    const char* primitive;
+  } batches[2] = {{GL_LINES, "line"}, {GL_TRIANGLES, "triangle"}};
+  for (const auto& batch : batches) {
+    glBegin(batch.mode);
+    for (const RecordedVertex& v : vertices) {
+      if (v.primitive != batch.primitive) continue;
+      glColor3d(v.color.r, v.color.g, v.color.b);
+      Vertex(v.world);
+    }
+    glEnd();
   }
-  glEnd();
-  glBegin(GL_TRIANGLES);
-  for (const RecordedVertex& v : vertices) {
-    if (v.primitive != "triangle") continue;
-    glColor3d(v.color.r, v.color.g, v.color.b);
-    Vertex(v.world);
-  }
-  glEnd();
 }
 
 void DrawVolume(const RecordedFrame& frame, bool* cut) {
