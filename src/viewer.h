@@ -47,9 +47,10 @@ void PrintMatrix();
 enum class Projection { kOrthographic, kPerspective };
 struct ViewPreset {
   Projection projection;
-  // In the order of the library call. Orthographic: left, right, bottom, top,
-  // near, far. Perspective: field of view (degrees), near, far; the aspect
-  // ratio is window_aspect, read at every frame.
+  // Orthographic: left, right, bottom, top, near, far, as glOrtho takes them.
+  // Perspective: field of view (degrees), near, far, and two unused zeros;
+  // the aspect ratio, which gluPerspective takes between the field of view
+  // and near, is window_aspect, read at every frame.
   double params[6];
   double eye[3];
   double center[3];

@@ -182,14 +182,15 @@ TEST(Package, InstallsAViewerThatRuns) {
   const std::string root = out + "/root";
   ASSERT_EQ(harness::Run({"dpkg", "-x", deb, root}).status, 0);
   for (const char* file :
-       {"/usr/bin/viewer", "/usr/bin/worldview", "/usr/share/man/man1/viewer.1"}) {
+       {"/usr/bin/viewer", "/usr/bin/viewer-worldview", "/usr/share/man/man1/viewer.1"}) {
     EXPECT_TRUE(std::filesystem::exists(root + file)) << file;
   }
   // The installed viewer, run once.
+  const std::string built_viewer = harness::ViewerPath();
   setenv("VIEWER_BINARY", (root + "/usr/bin/viewer").c_str(), 1);
   harness::ViewerRun run({"2"});
   const harness::Image picture = run.WaitForFrame();
-  unsetenv("VIEWER_BINARY");
+  setenv("VIEWER_BINARY", built_viewer.c_str(), 1);
   EXPECT_EQ(picture.width, 800);
   const harness::RunResult quit = run.Quit();
   EXPECT_EQ(quit.status, 0) << quit.err;

@@ -76,7 +76,8 @@ std::string Join(const std::vector<std::string>& reports) {
 TEST(RealViewer, HasNoMemoryErrorInOurCode) {
   const std::string log = harness::TempPath("memcheck-view1.log");
   harness::ViewerRun run({"1"}, "", {}, Memcheck(log));
-  run.WaitForFrame();
+  run.startup_timeout_s = 120;  // valgrind takes about ten seconds to start
+  run.WaitForFrame(60);
   const harness::RunResult result = run.Quit();
   EXPECT_EQ(result.status, 0) << result.err;
   ASSERT_TRUE(Completed(log));

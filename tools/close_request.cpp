@@ -1,5 +1,5 @@
-// Kept apart from the rest of the harness: Xlib's macros (None, Status, ...)
-// clash with GoogleTest's names.
+// Kept in a file of its own so that Xlib's macros (None, Status, Bool, True,
+// ...) reach no other source that includes the harness.
 
 #include <X11/Xlib.h>
 

@@ -4,9 +4,10 @@
 // its eye, clip, normalised-device and window coordinates, visible or
 // clipped, and by which planes.
 //
-// Usage: explain VIEW [--json]
+// Usage: explain VIEW [--json]   (installed as viewer-explain)
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,18 +33,75 @@ std::string Tuple(const V& v, int n) {
   return text + ")";
 }
 
+// Every digit a double holds, so that a reader gets back the very value;
+// JSON has no infinity or NaN, so those become null.
+std::string JsonNumber(double value) {
+  if (!std::isfinite(value)) return "null";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
 template <typename V>
 std::string JsonArray(const V& v, int n) {
   std::string text = "[";
-  for (int i = 0; i < n; ++i) text += (i == 0 ? "" : ", ") + Number(v[i]);
+  for (int i = 0; i < n; ++i) text += (i == 0 ? "" : ", ") + JsonNumber(v[i]);
   return text + "]";
 }
 
+// The length of the well-formed UTF-8 sequence at text[i], or 0.
+size_t Utf8Length(const std::string& text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  size_t length = 0;
+  unsigned min = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  unsigned code = lead & (0x7FU >> length);
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = code << 6 | (byte(i + k) & 0x3FU);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped, and a
+// byte that is not part of well-formed UTF-8 replaced by U+FFFD.
 std::string JsonString(const std::string& text) {
   std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(c);
+      ++i;
+    } else if (c < 0x20 || c == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      quoted += escape;
+      ++i;
+    } else if (c < 0x80) {
+      quoted += static_cast<char>(c);
+      ++i;
+    } else if (const size_t length = Utf8Length(text, i); length > 0) {
+      quoted += text.substr(i, length);
+      i += length;
+    } else {
+      quoted += "\\ufffd";
+      ++i;
+    }
   }
   return quoted + "\"";
 }
@@ -134,14 +192,23 @@ void PrintJson(const RecordedFrame& frame) {
       std::string outside;
       for (size_t k = 0; k < p.outside.size(); ++k)
         outside += (k == 0 ? "" : ", ") + JsonString(p.outside[k]);
+      // A vertex in the plane of a perspective eye has clip w = 0: it has
+      // no normalised-device or window position, and the record says why.
+      const bool placed =
+          std::isfinite(p.ndc.x) && std::isfinite(p.ndc.y) && std::isfinite(p.ndc.z);
+      const std::string ndc = placed ? JsonArray(p.ndc, 3) : "null";
+      const std::string window = placed ? JsonArray(p.window, 3) : "null";
+      const std::string why =
+          placed ? ""
+                 : ", \"null_because\": \"clip w is 0: the vertex lies in the plane of the eye, "
+                   "so it has no normalised-device or window coordinates\"";
       std::printf(
           "    {\"primitive\": %s, \"color\": %s, \"world\": %s, \"eye\": %s, \"clip\": %s, "
-          "\"ndc\": %s, \"window\": %s, \"visible\": %s, \"clipped_by\": [%s]}%s\n",
+          "\"ndc\": %s, \"window\": %s%s, \"visible\": %s, \"clipped_by\": [%s]}%s\n",
           JsonString(v.primitive).c_str(), JsonArray(v.color, 3).c_str(),
           JsonArray(v.world, 3).c_str(), JsonArray(p.eye, 4).c_str(), JsonArray(p.clip, 4).c_str(),
-          JsonArray(p.ndc, 3).c_str(), JsonArray(p.window, 3).c_str(),
-          p.outside.empty() ? "true" : "false", outside.c_str(),
-          i + 1 < frame.vertices.size() ? "," : "");
+          ndc.c_str(), window.c_str(), why.c_str(), p.outside.empty() ? "true" : "false",
+          outside.c_str(), i + 1 < frame.vertices.size() ? "," : "");
     }
     std::printf("  ],\n");
   }
@@ -151,15 +218,22 @@ void PrintJson(const RecordedFrame& frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string name = ProgramName(argv[0]);
   if (argc < 2 || (argc == 3 && std::strcmp(argv[2], "--json") != 0) || argc > 3) {
-    std::fprintf(stderr, "usage: explain VIEW [--json]\n");
+    std::fprintf(stderr, "usage: %s VIEW [--json]\n", name.c_str());
     return 2;
   }
-  const RecordedFrame frame = RecordFirstFrame(argv[1]);
-  if (argc == 3) {
-    PrintJson(frame);
-  } else {
-    PrintText(frame);
+  harness::CleanUpOnSignals();
+  try {
+    const RecordedFrame frame = RecordFirstFrame(argv[1]);
+    if (argc == 3) {
+      PrintJson(frame);
+    } else {
+      PrintText(frame);
+    }
+  } catch (const harness::Failure& failure) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), failure.what());
+    return 1;
   }
   return 0;
 }

@@ -4,23 +4,41 @@
 # its caption, all taken from apitrace recordings of the real binary; then one
 # captioned contact sheet, gallery.png. View 0 stands for the default view.
 # Usage: tools/gallery.sh BUILD_DIR OUT_DIR
+# Stops at the first view that fails, with that view's message.
 set -euo pipefail
 build=$1
 out=$2
 mkdir -p "$out"
 views=(1 2 3 4 5 6 7 8 9 10 11 12 13 0)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 143' TERM HUP
+trap 'exit 130' INT
 
-# Each run mostly waits on the X server and the viewer: run more than one a core.
+# Each run mostly waits on the X server and the viewer: run more than one a
+# core. A failing run exits 255, on which xargs starts no further run.
 jobs=$(( $(nproc) < 2 ? 4 : 2 * $(nproc) ))
-printf '%s\n' "${views[@]}" | xargs -P "$jobs" -I{} \
-  "$build/tools/worldview" {} "$out/world-{}.png" --window "$out/view-{}.png" \
-  --caption "$out/caption-{}.txt"
+status=0
+printf '%s\n' "${views[@]}" | xargs -P "$jobs" -I{} sh -c \
+  '"$1" {} "$2/world-{}.png" --window "$2/view-{}.png" --caption "$3/caption-{}.txt" \
+     2>"$3/error-{}" || exit 255' \
+  sh "$build/viewer-worldview" "$out" "$scratch" || status=$?
+if [[ $status -ne 0 ]]; then
+  for v in "${views[@]}"; do
+    if [[ -s "$scratch/error-$v" ]]; then
+      echo "gallery: view $v: $(head -1 "$scratch/error-$v")" >&2
+      exit 1
+    fi
+  done
+  echo "gallery: the runs failed (xargs status $status)" >&2
+  exit 1
+fi
 
 # Two rows a group of seven views: their windows, then their outside views.
 tiles=()
 for group in "1 2 3 4 5 6 7" "8 9 10 11 12 13 0"; do
   for v in $group; do
-    caption=$(sed 's/, eye /\neye /' "$out/caption-$v.txt")
+    caption=$(sed 's/, eye /\neye /' "$scratch/caption-$v.txt")
     tiles+=(-label "$caption" "$out/view-$v.png")
   done
   for v in $group; do
@@ -33,5 +51,4 @@ done
 montage -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize 11 -background white -bordercolor gray75 -border 1 \
   -tile 7x -geometry 320x240+6+6 -depth 8 \
   "${tiles[@]}" "$out/gallery.png"
-rm -f "$out"/caption-*.txt
 echo "Wrote $out/gallery.png and the 14 windows (view-N.png) and outside views (world-N.png)."

@@ -1,14 +1,18 @@
 #include "harness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,20 +41,100 @@ double Now() {
   return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
+// The children and the scratch directory of this process, kept where a
+// signal handler can reach them without allocating: process groups to kill,
+// X servers to end, and the directory to empty.
+constexpr int kMaxChildren = 64;
+std::atomic<pid_t> child_groups[kMaxChildren];
+std::atomic<pid_t> servers[kMaxChildren];
+char scratch_path[4096];
+
+void Track(std::atomic<pid_t>* slots, pid_t pid) {
+  for (int i = 0; i < kMaxChildren; ++i) {
+    pid_t empty = 0;
+    if (slots[i].compare_exchange_strong(empty, pid)) return;
+  }
+}
+
+void Untrack(std::atomic<pid_t>* slots, pid_t pid) {
+  for (int i = 0; i < kMaxChildren; ++i) {
+    pid_t expected = pid;
+    if (slots[i].compare_exchange_strong(expected, 0)) return;
+  }
+}
+
+// Ends an X server politely, so that it removes its lock file and socket,
+// and kills it when it has not ended within two seconds.
+void EndServer(pid_t pid) {
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) != 0) return;
+    const timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// Only async-signal-safe calls: the children first, so that none writes
+// into the scratch directory while it is emptied.
+void OnSignal(int signal_number) {
+  for (std::atomic<pid_t>& group : child_groups) {
+    const pid_t pid = group.exchange(0);
+    if (pid > 0) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  for (std::atomic<pid_t>& server : servers) {
+    const pid_t pid = server.exchange(0);
+    if (pid > 0) EndServer(pid);
+  }
+  if (scratch_path[0] != '\0') {
+    const int dir = open(scratch_path, O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+      alignas(8) char entries[4096];
+      long size = 0;
+      while ((size = syscall(SYS_getdents64, dir, entries, sizeof entries)) > 0) {
+        for (long at = 0; at < size;) {
+          const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+          const char* name = entry->d_name;
+          const bool dots =
+              name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+          if (!dots) unlinkat(dir, name, 0);
+          at += entry->d_reclen;
+        }
+      }
+      close(dir);
+      rmdir(scratch_path);
+    }
+  }
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
 // Traces, logs and screenshots of one process. They are removed at exit
 // unless keep_scratch is set (a test binary sets it when a test failed).
 std::string ScratchDir() {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/viewer-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return std::string(pattern);
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string pattern = (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/tmp";
+    pattern += "/viewer-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw Failure("cannot make a scratch directory in " + pattern.substr(0, pattern.size() - 14) +
+                    ": " + std::strerror(errno));
+    }
+    if (pattern.size() < sizeof scratch_path) {
+      std::memcpy(scratch_path, pattern.c_str(), pattern.size() + 1);
+    }
+    return pattern;
   }();
   static const bool cleanup_registered = [] {
     return std::atexit([] {
              if (keep_scratch) {
                std::fprintf(stderr, "test files kept in %s\n", dir.c_str());
              } else {
-               std::filesystem::remove_all(dir);
+               RemoveScratch();
              }
            }) == 0;
   }();
@@ -85,8 +169,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     execvp(args[0], args.data());
     _exit(127);
   }
-  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid < 0) throw Failure(std::string("fork failed: ") + std::strerror(errno));
   setpgid(pid, pid);
+  Track(child_groups, pid);
   return pid;
 }
 
@@ -118,6 +203,31 @@ std::string TempPath(const std::string& name) {
   return ScratchDir() + "/" + std::to_string(++counter) + "-" + name;
 }
 
+void RemoveScratch() {
+  if (scratch_path[0] == '\0') return;
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch_path, ignored);
+  scratch_path[0] = '\0';
+}
+
+void CleanUpOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
+
+void RequireProgram(const std::string& program, const std::string& package) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return;
+  }
+  throw Failure(program + " not found: install the Debian package " + package);
+}
+
 void SleepSeconds(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
@@ -140,6 +250,7 @@ bool Process::Running() {
   if (waitpid(pid_, &wait_status, WNOHANG) == pid_) {
     reaped_ = true;
     status_ = DecodeStatus(wait_status);
+    Untrack(child_groups, pid_);
     return false;
   }
   return true;
@@ -147,16 +258,21 @@ bool Process::Running() {
 
 RunResult Process::Wait(double timeout_s) {
   const double deadline = Now() + timeout_s;
-  bool killed = false;
+  int signals_sent = 0;
   while (Running()) {
-    if (!killed && Now() > deadline) {
+    // First a SIGTERM, so that a tool can clean up after itself; then,
+    // two seconds later, a SIGKILL.
+    if (signals_sent == 0 && Now() > deadline) {
+      kill(-pid_, SIGTERM);
+      signals_sent = 1;
+    } else if (signals_sent == 1 && Now() > deadline + 2) {
       kill(-pid_, SIGKILL);
-      killed = true;
+      signals_sent = 2;
     }
     SleepSeconds(0.005);
   }
   RunResult result;
-  result.status = killed ? -1 : status_;
+  result.status = signals_sent > 0 ? -1 : status_;
   result.out = ReadFile(out_path_);
   result.err = ReadFile(err_path_);
   return result;
@@ -168,9 +284,17 @@ RunResult Run(const std::vector<std::string>& argv, double timeout_s,
   return process.Wait(timeout_s);
 }
 
-XServer::XServer() {
+XServer::XServer(const std::vector<std::string>& extra_args) {
+  RequireProgram("Xvfb", "xvfb");
   int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  if (pipe(fds) != 0) throw Failure(std::string("pipe failed: ") + std::strerror(errno));
+  const std::string fd = std::to_string(fds[1]);
+  std::vector<std::string> argv = {"Xvfb",         "-displayfd", fd,    "-screen", "0",
+                                   "1280x1024x24", "-nolisten",  "tcp", "-noreset"};
+  argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     // The server ends with its owner, even when the owner is killed.
@@ -180,18 +304,25 @@ XServer::XServer() {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-           "tcp", "-noreset", static_cast<char*>(nullptr));
+    execvp(args[0], args.data());
     _exit(127);
   }
   close(fds[1]);
+  if (pid_ < 0) {
+    close(fds[0]);
+    throw Failure(std::string("fork failed: ") + std::strerror(errno));
+  }
+  Track(servers, pid_);
   std::string number;
   pollfd reader{fds[0], POLLIN, 0};
   char c = 0;
-  while (poll(&reader, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  while (poll(&reader, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
-  if (number.empty()) throw std::runtime_error("Xvfb did not start");
+  if (number.empty()) {
+    Untrack(servers, pid_);
+    EndServer(pid_);
+    throw Failure("Xvfb did not start within 15 s");
+  }
   display_ = ":" + number;
   const char* previous = std::getenv("DISPLAY");
   previous_display_ = previous != nullptr ? previous : "";
@@ -199,7 +330,11 @@ XServer::XServer() {
 }
 
 XServer::~XServer() {
-  Kill();
+  if (pid_ > 0) {
+    Untrack(servers, pid_);
+    EndServer(pid_);
+    pid_ = -1;
+  }
   if (previous_display_.empty()) {
     unsetenv("DISPLAY");
   } else {
@@ -209,9 +344,14 @@ XServer::~XServer() {
 
 void XServer::Kill() {
   if (pid_ > 0) {
+    Untrack(servers, pid_);
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+    // A killed server leaves its lock file and socket behind.
+    const std::string number = display_.substr(1);
+    std::remove(("/tmp/.X" + number + "-lock").c_str());
+    std::remove(("/tmp/.X11-unix/X" + number).c_str());
   }
 }
 
@@ -358,7 +498,7 @@ long StatusKb(pid_t pid, const std::string& field) {
 long ResidentKb(pid_t pid) { return StatusKb(pid, "VmRSS"); }
 
 // VIEWER_BINARY in the environment, else a viewer beside this program (an
-// installed worldview finds the installed viewer), else the one of the build.
+// installed tool finds the installed viewer), else the viewer on PATH.
 std::string ViewerPath() {
   const char* chosen = std::getenv("VIEWER_BINARY");
   if (chosen != nullptr && *chosen != '\0') return chosen;
@@ -368,7 +508,7 @@ std::string ViewerPath() {
     const std::filesystem::path beside = self.parent_path() / "viewer";
     if (beside != self && std::filesystem::exists(beside, error)) return beside.string();
   }
-  return VIEWER_BINARY;
+  return "viewer";
 }
 
 namespace {
@@ -389,7 +529,8 @@ ViewerRun::ViewerRun(const std::vector<std::string>& args, const std::string& tr
     : process_(ViewerCommand(args, trace_path, wrapper), extra_env) {}
 
 const std::string& ViewerRun::Window() {
-  const double deadline = Now() + 120;
+  if (window_.empty()) RequireProgram("xdotool", "xdotool");
+  const double deadline = Now() + startup_timeout_s;
   while (window_.empty() && Now() < deadline && process_.Running()) {
     const RunResult found = Run({"xdotool", "search", "--onlyvisible", "--name", "^test$"}, 10);
     window_ = found.out.substr(0, found.out.find('\n'));

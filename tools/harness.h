@@ -1,5 +1,5 @@
-#ifndef VIEWER_TESTS_HARNESS_H
-#define VIEWER_TESTS_HARNESS_H
+#ifndef VIEWER_TOOLS_HARNESS_H
+#define VIEWER_TOOLS_HARNESS_H
 
 // Helpers for programs that drive the real viewer binary in a private X
 // server: the tests, the benchmarks and the learners' tools.
@@ -7,10 +7,20 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace harness {
+
+// A step that cannot succeed (a missing program, a viewer that failed, a
+// time-out), with one line that names the cause.
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Throws a Failure naming the Debian package when program is not on PATH.
+void RequireProgram(const std::string& program, const std::string& package);
 
 // Whether this build runs under AddressSanitizer and UndefinedBehaviorSanitizer.
 #ifdef VIEWER_SANITIZED
@@ -20,7 +30,7 @@ constexpr bool kSanitized = false;
 #endif
 
 // Exit code of a process, or 128 + signal number when a signal ended it,
-// or -1 when it had to be killed after its time ran out.
+// or -1 when it had to be ended after its time ran out.
 struct RunResult {
   int status = -1;
   std::string out;
@@ -43,7 +53,8 @@ class Process {
   Process& operator=(const Process&) = delete;
 
   bool Running();
-  // Waits for the process to end; kills it when timeout_s passes first.
+  // Waits for the process to end. When timeout_s passes first, its whole
+  // process group is asked to end (SIGTERM), then killed two seconds later.
   RunResult Wait(double timeout_s);
   pid_t pid() const { return pid_; }
 
@@ -56,15 +67,18 @@ class Process {
 };
 
 // Xvfb on a display number of its own, made the DISPLAY of this process (and
-// so of every child) for as long as it lives.
+// so of every child) for as long as it lives. extra_args go to Xvfb (such as
+// "-extension", "GLX" for a server without GLX). Throws a Failure when Xvfb
+// is missing or does not start within 15 s.
 class XServer {
  public:
-  XServer();
+  explicit XServer(const std::vector<std::string>& extra_args = {});
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
   const std::string& display() const { return display_; }
-  // Ends the server at once, as a crash or a lost connection would.
+  // Ends the server at once, as a crash or a lost connection would (its
+  // lock file and socket are removed afterwards).
   void Kill();
 
  private:
@@ -112,7 +126,7 @@ struct ArgParts {
 ArgParts SplitArgs(const std::string& args);
 
 // Path of the viewer binary to run: $VIEWER_BINARY, else a viewer beside the
-// running program, else the one this build made.
+// running program, else "viewer" from PATH.
 std::string ViewerPath();
 
 // A run of the viewer in the current X server, optionally under apitrace or
@@ -122,12 +136,15 @@ class ViewerRun {
   explicit ViewerRun(const std::vector<std::string>& args, const std::string& trace_path = "",
                      const std::vector<std::string>& extra_env = {},
                      const std::vector<std::string>& wrapper = {});
-  // The id of the viewer's window, once it is mapped ("" if it never is).
+  // The id of the viewer's window, once it is mapped ("" if the viewer ends
+  // first or no window shows within startup_timeout_s).
   const std::string& Window();
   // Waits until the window shows a finished frame: its top-left pixel is
   // white and two screenshots in a row agree, for at most timeout_s. Returns
   // the last screenshot.
-  Image WaitForFrame(double timeout_s = 60);
+  Image WaitForFrame(double timeout_s = 15);
+  // How long Window() waits; longer under valgrind, whose start-up is slow.
+  double startup_timeout_s = 15;
   // Sends a key (an X keysym name such as "q", "Escape", "F1") to the window.
   void Key(const std::string& keysym);
   void Resize(int width, int height);
@@ -156,13 +173,19 @@ long ResidentKb(pid_t pid);
 // finished frame (or Init) up to and including its glXSwapBuffers.
 std::vector<std::vector<GlCall>> Frames(const std::vector<GlCall>& calls);
 
-// A fresh path in this process's scratch directory, which is removed at exit
-// unless keep_scratch is true by then.
+// A fresh path in this process's scratch directory (under $TMPDIR, else
+// /tmp), which is removed at exit unless keep_scratch is true by then.
 extern bool keep_scratch;
 std::string TempPath(const std::string& name);
+// Removes the scratch directory now, for a program that leaves through
+// std::_Exit (which runs no exit handlers).
+void RemoveScratch();
+// For the learners' tools: on SIGINT, SIGTERM or SIGHUP, end the children,
+// remove the scratch directory and die of the same signal.
+void CleanUpOnSignals();
 
 void SleepSeconds(double seconds);
 
 }  // namespace harness
 
-#endif  // VIEWER_TESTS_HARNESS_H
+#endif  // VIEWER_TOOLS_HARNESS_H

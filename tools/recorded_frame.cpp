@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <sstream>
 
 namespace {
 
@@ -41,6 +43,11 @@ std::string LookAtCall(const glm::dmat4& rotation, const glm::dvec3& translation
 }
 
 }  // namespace
+
+std::string ProgramName(const char* argv0) {
+  const std::string path = argv0 != nullptr ? argv0 : "";
+  return path.substr(path.rfind('/') + 1);
+}
 
 std::string Number(double value) {
   if (std::fabs(value) < 5e-7) value = 0;
@@ -114,14 +121,46 @@ bool ShowsAFrame(const harness::Image& picture) {
   return corner.r == 255 && corner.g == 255 && corner.b == 255;
 }
 
+// The viewer's own words on stderr: its first line that is not apitrace's.
+std::string ViewerMessage(const std::string& err) {
+  std::istringstream lines(err);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.rfind("apitrace:", 0) != 0) return line;
+  }
+  return "";
+}
+
+std::string Ended(const harness::RunResult& result) {
+  const std::string message = ViewerMessage(result.err);
+  std::string text = result.status > 128
+                         ? "the viewer was killed by signal " + std::to_string(result.status - 128)
+                         : "the viewer exited with status " + std::to_string(result.status);
+  return message.empty() ? text : text + ": " + message;
+}
+
 RecordedFrame Record(const std::string& view, double wait_for_frame) {
+  harness::RequireProgram("apitrace", "apitrace");
+  harness::RequireProgram("xdotool", "xdotool");
+  harness::RequireProgram("xwd", "x11-apps");
   harness::XServer server;
   const std::string trace = harness::TempPath("frame.trace");
   harness::ViewerRun run({view}, trace);
-  harness::Image picture;
-  if (!run.Window().empty()) picture = run.WaitForFrame(wait_for_frame);
-  run.Quit();
-  RecordedFrame frame = ReadFirstFrame(harness::ReadTrace(trace));
+  if (run.Window().empty()) {
+    if (!run.Running()) throw harness::Failure(Ended(run.Wait(5)));
+    throw harness::Failure("the viewer showed no window within 15 s");
+  }
+  harness::Image picture = run.WaitForFrame(wait_for_frame);
+  const harness::RunResult quit = run.Quit();
+  if (quit.status == -1) throw harness::Failure("the viewer did not quit on q within 15 s");
+  if (quit.status != 0) throw harness::Failure(Ended(quit));
+  std::error_code error;
+  if (!std::filesystem::exists(trace, error)) {
+    throw harness::Failure("apitrace wrote no trace of the viewer");
+  }
+  const std::vector<harness::GlCall> calls = harness::ReadTrace(trace);
+  if (calls.empty()) throw harness::Failure("the trace of the viewer holds no GL call");
+  RecordedFrame frame = ReadFirstFrame(calls);
   frame.view = view;
   frame.picture = std::move(picture);
   return frame;
@@ -131,11 +170,13 @@ RecordedFrame Record(const std::string& view, double wait_for_frame) {
 
 // An empty view never draws, so the first try waits only briefly for a
 // frame; when the trace shows that the view did draw but the picture was
-// taken too early (a slow machine), it records again and waits as long as
-// it takes.
+// taken too early (a slow machine), it records again and waits longer.
 RecordedFrame RecordFirstFrame(const std::string& view) {
   RecordedFrame frame = Record(view, 0.5);
-  if (frame.draws && !ShowsAFrame(frame.picture)) frame = Record(view, 60);
+  if (frame.draws && !ShowsAFrame(frame.picture)) frame = Record(view, 15);
+  if (frame.draws && !ShowsAFrame(frame.picture)) {
+    throw harness::Failure("the viewer drew a frame, but it did not reach the window within 15 s");
+  }
   return frame;
 }
 
@@ -195,24 +236,37 @@ std::string Caption(const RecordedFrame& frame) {
 }
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+  if (width <= 0 || height <= 0 ||
+      rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
+    return false;
+  }
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool ok = info != nullptr && setjmp(png_jmpbuf(png)) == 0;
-  if (ok) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-      png_write_row(png, rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3);
-    }
-    png_write_end(png, nullptr);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
   }
+  // libpng reports a failure by jumping back here; setjmp may stand only as
+  // a whole condition like this one.
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3);
+  }
+  png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0 && ok;
+  return std::fclose(file) == 0;
 }
 
 harness::Image ReadPng(const std::string& path) {

@@ -35,7 +35,10 @@ struct RecordedFrame {
   harness::Image picture;  // the window after the first frame
 };
 
-// Runs `viewer VIEW` under apitrace on a private Xvfb and reads its first frame.
+// Runs `viewer VIEW` under apitrace on a private Xvfb and reads its first
+// frame. Throws a harness::Failure, with one line naming the cause, unless
+// the viewer started, showed its window, quit on q with status 0 and left a
+// trace.
 RecordedFrame RecordFirstFrame(const std::string& view);
 
 // Reads the first frame out of a call stream (as harness::ReadTrace gives it).
@@ -57,6 +60,9 @@ harness::Image ReadPng(const std::string& path);
 
 // Writes RGB pixels (top row first) as a PNG; false on failure.
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
+
+// The name a tool was started by, without its directory, for its messages.
+std::string ProgramName(const char* argv0);
 
 // Formats a number compactly (%.6g, with -0 shown as 0).
 std::string Number(double value);

@@ -10,10 +10,12 @@
 // field of view, 800 x 600 pixels.
 //
 // Usage: worldview VIEW OUT.png [--window WINDOW.png] [--caption CAPTION.txt]
+// (installed as viewer-worldview)
 // --window saves the viewer's own window as recorded, --caption its caption.
 
 #include <GL/freeglut.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -183,29 +185,74 @@ std::vector<uint8_t> Render(const RecordedFrame& frame) {
   return rgb;
 }
 
+void Usage(const std::string& name) {
+  std::fprintf(stderr, "usage: %s VIEW OUT.png [--window WINDOW.png] [--caption CAPTION.txt]\n",
+               name.c_str());
+}
+
+// Writes a file or says in one line why it could not.
+bool Written(const std::string& name, const std::string& path, bool ok) {
+  if (!ok) {
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", name.c_str(), path.c_str(),
+                 errno != 0 ? std::strerror(errno) : "write failed");
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: worldview VIEW OUT.png [--window WINDOW.png] [--caption FILE]\n");
+  const std::string name = ProgramName(argv[0]);
+  if (argc < 3 || (argc - 3) % 2 != 0) {
+    Usage(name);
     return 2;
   }
-  const RecordedFrame frame = RecordFirstFrame(argv[1]);
-  for (int i = 3; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--window") == 0 && frame.picture.width > 0) {
-      WritePng(argv[i + 1], frame.picture.width, frame.picture.height, frame.picture.rgb);
+  std::string window_path, caption_path;
+  for (int i = 3; i < argc; i += 2) {
+    if (std::strcmp(argv[i], "--window") == 0) {
+      window_path = argv[i + 1];
     } else if (std::strcmp(argv[i], "--caption") == 0) {
-      std::ofstream(argv[i + 1]) << Caption(frame) << "\n";
+      caption_path = argv[i + 1];
+    } else {
+      Usage(name);
+      return 2;
     }
   }
-  harness::XServer server;
-  int glut_argc = 1;
-  glutInit(&glut_argc, argv);
-  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-  glutInitWindowSize(kWidth, kHeight);
-  glutCreateWindow("worldview");
-  const bool written = WritePng(argv[2], kWidth, kHeight, Render(frame));
-  // freeglut can fault in its exit-time teardown on Mesa: leave at once.
+  harness::CleanUpOnSignals();
+  bool ok = true;
+  try {
+    const RecordedFrame frame = RecordFirstFrame(argv[1]);
+    if (!window_path.empty()) {
+      errno = 0;
+      ok = Written(
+          name, window_path,
+          WritePng(window_path, frame.picture.width, frame.picture.height, frame.picture.rgb));
+    }
+    if (ok && !caption_path.empty()) {
+      errno = 0;
+      std::ofstream caption(caption_path);
+      caption << Caption(frame) << "\n";
+      caption.close();
+      ok = Written(name, caption_path, static_cast<bool>(caption));
+    }
+    if (ok) {
+      harness::XServer server;
+      int glut_argc = 1;
+      glutInit(&glut_argc, argv);
+      glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+      glutInitWindowSize(kWidth, kHeight);
+      glutCreateWindow("worldview");
+      const std::vector<uint8_t> picture = Render(frame);
+      errno = 0;
+      ok = Written(name, argv[2], WritePng(argv[2], kWidth, kHeight, picture));
+    }
+  } catch (const harness::Failure& failure) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), failure.what());
+    ok = false;
+  }
+  // freeglut can fault in its exit-time teardown on Mesa: leave at once,
+  // which runs no exit handler, so the scratch directory goes first.
+  harness::RemoveScratch();
   std::fflush(nullptr);
-  std::_Exit(written ? 0 : 1);
+  std::_Exit(ok ? 0 : 1);
 }
