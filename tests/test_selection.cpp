@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "harness.h"
@@ -126,6 +128,39 @@ INSTANTIATE_TEST_SUITE_P(
                    "9"},
                   "Display"},
         Selection{{"-iconic", "-sync", "-direct"}, "Display"}));
+
+// Names that a shared object defines, from nm's dynamic symbol table.
+std::set<std::string> DefinedNames(const std::string& object) {
+  const harness::RunResult nm = harness::Run({"nm", "-D", "--defined-only", object});
+  EXPECT_EQ(nm.status, 0) << nm.err;
+  std::set<std::string> names;
+  std::istringstream lines(nm.out);
+  std::string line;
+  while (std::getline(lines, line)) names.insert(line.substr(line.rfind(' ') + 1));
+  return names;
+}
+
+// What the log above shows holds only if the spy sees every way to register a
+// callback or ask for a redisplay: every such entry point of the freeglut
+// that the viewer really loads.
+TEST(Spy, SeesEveryCallbackEntryPointOfFreeglut) {
+  const harness::RunResult ldd = harness::Run({"ldd", harness::ViewerPath()});
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(ldd.out, found, std::regex("libglut\\.so\\S* => (\\S+)")))
+      << ldd.out;
+  const std::string glut = found[1];
+  const std::regex registration(
+      "glut\\w+Func(Ucall)?|glutCreateMenu(Ucall)?|glutPost\\w*Redisplay");
+  const std::set<std::string> spied = DefinedNames(GLUT_SPY);
+  int entry_points = 0;
+  for (const std::string& name : DefinedNames(glut)) {
+    // glutForceJoystickFunc registers nothing: it polls the joystick now.
+    if (!std::regex_match(name, registration) || name == "glutForceJoystickFunc") continue;
+    ++entry_points;
+    EXPECT_EQ(spied.count(name), 1U) << name << " is not spied on";
+  }
+  EXPECT_GT(entry_points, 70);
+}
 
 // The display option takes its value out of the argument list as well.
 TEST(ViewSelection, DisplayOptionBeforeTheNumber) {
