@@ -53,6 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "-geometry parameter must be followed by window geometry settings"}));
 
+// An X server without OpenGL: freeglut's own message, status 1.
+TEST(GlutFailures, ServerWithoutGlx) {
+  const harness::XServer no_glx({"-extension", "GLX"});
+  const harness::RunResult run = harness::Run({Viewer(), "2"}, 30);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "freeglut (" + Viewer() + "): OpenGL GLX extension not supported by display '" +
+                         no_glx.display() + "'\n");
+}
+
 TEST(WindowSystem, CloseRequestEndsTheViewerWithStatusZero) {
   for (const char* view : {"1", "8"}) {
     harness::ViewerRun run({view});

@@ -22,7 +22,7 @@ status=0
 printf '%s\n' "${views[@]}" | xargs -P "$jobs" -I{} sh -c \
   '"$1" {} "$2/world-{}.png" --window "$2/view-{}.png" --caption "$3/caption-{}.txt" \
      2>"$3/error-{}" || exit 255' \
-  sh "$build/viewer-worldview" "$out" "$scratch" || status=$?
+  sh "$build/viewer-worldview" "$out" "$scratch" 2>/dev/null || status=$?
 if [[ $status -ne 0 ]]; then
   for v in "${views[@]}"; do
     if [[ -s "$scratch/error-$v" ]]; then
