@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 
 #include "expected_views.h"
 #include "harness.h"
@@ -88,14 +91,30 @@ TEST(ExplainCommand, ShowsPlainlyThatViewFourLiesBeyondTheFarPlane) {
 
 // ---- Gallery and world view --------------------------------------------------
 
+// The gallery, made once, with a temporary directory of its own.
+const std::string& GalleryTmpdir() {
+  static const std::string dir = [] {
+    const std::string tmpdir = harness::TempPath("gallery-tmpdir");
+    std::filesystem::create_directories(tmpdir);
+    return tmpdir;
+  }();
+  return dir;
+}
+
 const std::string& Gallery() {
   static const std::string dir = [] {
     const std::string out = harness::TempPath("gallery");
-    const harness::RunResult run = harness::Run({"bash", GALLERY_SH, BUILD_DIR, out}, 120);
+    const harness::RunResult run =
+        harness::Run({"bash", GALLERY_SH, BUILD_DIR, out}, 120, {"TMPDIR=" + GalleryTmpdir()});
     EXPECT_EQ(run.status, 0) << run.err;
     return out;
   }();
   return dir;
+}
+
+TEST(Gallery, LeavesNothingInTheTemporaryDirectory) {
+  ASSERT_FALSE(Gallery().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(GalleryTmpdir()));
 }
 
 TEST(Gallery, HasEveryViewsWindowAndAContactSheet) {
@@ -165,7 +184,11 @@ TEST(WorldView, DrawsViewTwosBoxWhereIndependentMathPutsIt) {
 
 // ---- Package -----------------------------------------------------------------
 
-TEST(Package, InstallsAViewerThatRuns) {
+std::string Field(const std::string& deb, const std::string& name) {
+  return harness::Run({"dpkg-deb", "-f", deb, name}).out;
+}
+
+TEST(Package, IsStrippedCompleteAndRunsFromWhereItIsInstalled) {
   const std::string out = harness::TempPath("package");
   std::filesystem::create_directories(out);
   const harness::RunResult cpack = harness::Run(
@@ -177,23 +200,62 @@ TEST(Package, InstallsAViewerThatRuns) {
     if (entry.path().extension() == ".deb") deb = entry.path().string();
   }
   ASSERT_FALSE(deb.empty());
-  const harness::RunResult depends = harness::Run({"dpkg-deb", "-f", deb, "Depends"});
-  EXPECT_NE(depends.out.find("libglut3.12"), std::string::npos) << depends.out;
+  EXPECT_EQ(Field(deb, "Package"), "viewer\n");
+  EXPECT_NE(Field(deb, "Depends").find("libglut3.12"), std::string::npos);
+  const std::string recommends = Field(deb, "Recommends");
+  for (const char* needed :
+       {"apitrace", "xvfb", "xdotool", "x11-apps", "libgl1-mesa-dri", "libglx-mesa0"}) {
+    EXPECT_NE(recommends.find(needed), std::string::npos) << needed << " in " << recommends;
+  }
   const std::string root = out + "/root";
   ASSERT_EQ(harness::Run({"dpkg", "-x", deb, root}).status, 0);
-  for (const char* file :
-       {"/usr/bin/viewer", "/usr/bin/viewer-worldview", "/usr/share/man/man1/viewer.1"}) {
-    EXPECT_TRUE(std::filesystem::exists(root + file)) << file;
+  EXPECT_TRUE(std::filesystem::exists(root + "/usr/share/doc/viewer/copyright"));
+
+  // Every program: stripped, with its own man page; every page it refers
+  // to is in the package, or belongs to a program from a recommended
+  // package (asked of dpkg, as a machine may install no man pages).
+  std::vector<std::string> programs;
+  for (const auto& entry : std::filesystem::directory_iterator(root + "/usr/bin"))
+    programs.push_back(entry.path().filename().string());
+  std::sort(programs.begin(), programs.end());
+  EXPECT_EQ(programs, (std::vector<std::string>{"viewer", "viewer-explain", "viewer-worldview"}));
+  const std::regex reference("\\.BR ([A-Za-z-]+) \\(1\\)");
+  for (const std::string& program : programs) {
+    const harness::RunResult file = harness::Run({"file", root + "/usr/bin/" + program});
+    EXPECT_NE(file.out.find(", stripped"), std::string::npos) << file.out;
+    const std::string page = root + "/usr/share/man/man1/" + program + ".1";
+    ASSERT_TRUE(std::filesystem::exists(page)) << page;
+    std::ifstream in(page);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::sregex_iterator it(text.begin(), text.end(), reference), end; it != end; ++it) {
+      const std::string name = (*it)[1];
+      if (std::filesystem::exists(root + "/usr/share/man/man1/" + name + ".1")) continue;
+      const std::string owner =
+          harness::Run({"dpkg-query", "-S", "/usr/bin/" + name}).out;  // "xvfb: /usr/bin/Xvfb"
+      const std::string package = owner.substr(0, owner.find(':'));
+      EXPECT_TRUE(!package.empty() &&
+                  std::regex_search(recommends, std::regex("\\b" + package + "\\b")))
+          << program << "(1) refers to " << name << "(1), from no recommended package: " << owner;
+    }
   }
-  // The installed viewer, run once.
-  const std::string built_viewer = harness::ViewerPath();
-  setenv("VIEWER_BINARY", (root + "/usr/bin/viewer").c_str(), 1);
-  harness::ViewerRun run({"2"});
-  const harness::Image picture = run.WaitForFrame();
-  setenv("VIEWER_BINARY", built_viewer.c_str(), 1);
-  EXPECT_EQ(picture.width, 800);
-  const harness::RunResult quit = run.Quit();
-  EXPECT_EQ(quit.status, 0) << quit.err;
+  // No path of the build machine in any installed file (a sanitizer build
+  // keeps source paths for its reports, and is no release).
+  for (const std::string& path : {std::string(BUILD_DIR), std::string(SOURCE_DIR)}) {
+    if (harness::kSanitized) break;
+    const harness::RunResult grep = harness::Run({"grep", "-rlF", path, root});
+    EXPECT_EQ(grep.out, "") << "files naming " << path;
+  }
+
+  // The installed tools run the viewer beside them, with nothing set.
+  const std::string bin = root + "/usr/bin/";
+  const harness::RunResult rejected =
+      harness::Run({bin + "viewer-explain", "-geometry"}, 30, {"VIEWER_BINARY"});
+  EXPECT_NE(rejected.err.find("freeglut (" + bin + "viewer)"), std::string::npos) << rejected.err;
+  const harness::RunResult explained =
+      harness::Run({bin + "viewer-explain", "4"}, 30, {"VIEWER_BINARY"});
+  EXPECT_EQ(explained.status, 0) << explained.err;
+  EXPECT_NE(explained.out.find("Every one of the 15 vertices lies beyond the far plane"),
+            std::string::npos);
 }
 
 }  // namespace

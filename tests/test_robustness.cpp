@@ -59,8 +59,9 @@ TEST(GlutFailures, ServerWithoutGlx) {
   const harness::RunResult run = harness::Run({Viewer(), "2"}, 30);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "freeglut (" + Viewer() + "): OpenGL GLX extension not supported by display '" +
-                         no_glx.display() + "'\n");
+  EXPECT_EQ(run.err, "freeglut (" + Viewer() +
+                         "): OpenGL GLX extension not supported by display '" + no_glx.display() +
+                         "'\n");
 }
 
 TEST(WindowSystem, CloseRequestEndsTheViewerWithStatusZero) {
