@@ -62,6 +62,18 @@ inline glm::dmat4 CameraOf(const ExpectedView& view) {
   return glm::lookAt(view.eye, view.center, view.up);
 }
 
+// The camera as GL receives it: gluLookAt works in single precision and
+// passes its rotation with glMultMatrixf, then translates by -eye in double.
+inline glm::dmat4 CameraAsLoaded(const ExpectedView& view) {
+  const glm::dmat4 exact = CameraOf(view);
+  glm::dmat4 rotation(1.0);
+  for (int c = 0; c < 3; ++c) {
+    for (int r = 0; r < 3; ++r)
+      rotation[c][r] = static_cast<double>(static_cast<float>(exact[c][r]));
+  }
+  return glm::translate(rotation, -view.eye);
+}
+
 // The scene as documented: axes (colour, end point) and triangles (colour,
 // three vertices), in drawing order.
 struct ExpectedAxis {

@@ -1,6 +1,6 @@
-// The learners' tools on the real binary: explain's matrices and verdicts
-// against independent math, the gallery's pictures, the world view's box,
-// and the Debian package installed into a scratch root.
+// The learners' tools on the real binary: every fact that explain and the
+// gallery print against independent math, the gallery's pictures, the world
+// view's box, and the Debian package installed into a scratch root.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <glm/gtc/matrix_access.hpp>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
+#include <sstream>
+#include <tuple>
 
 #include "expected_views.h"
 #include "harness.h"
@@ -23,15 +29,6 @@ const ExpectedView& View(int number) {
   throw std::out_of_range("no such view");
 }
 
-void ExpectNear(const glm::dmat4& got, const glm::dmat4& want, const std::string& what) {
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) {
-      EXPECT_NEAR(got[c][r], want[c][r], 1e-5 * std::max(1.0, std::fabs(want[c][r])))
-          << what << " row " << r << " column " << c;
-    }
-  }
-}
-
 std::vector<std::string> PlanesOutside(const glm::dvec4& c) {
   std::vector<std::string> planes;
   if (c.x < -c.w) planes.emplace_back("left");
@@ -43,32 +40,332 @@ std::vector<std::string> PlanesOutside(const glm::dvec4& c) {
   return planes;
 }
 
-class Explain : public ::testing::TestWithParam<int> {};
-
-TEST_P(Explain, MatricesAndVerdictsMatchIndependentMath) {
-  const ExpectedView& view = View(GetParam());
-  const RecordedFrame frame = RecordFirstFrame(std::to_string(view.number));
-  ASSERT_TRUE(frame.draws);
-  ExpectNear(frame.projection.matrix, ProjectionOf(view), "projection");
-  ExpectNear(frame.modelview.matrix, CameraOf(view), "modelview");
-  EXPECT_EQ(frame.viewport[2], 800);
-  EXPECT_EQ(frame.viewport[3], 600);
-  ASSERT_EQ(frame.vertices.size(), 15U);
-  const glm::dmat4 clip_from_world = ProjectionOf(view) * CameraOf(view);
-  for (const RecordedVertex& vertex : frame.vertices) {
-    const VertexPath path = Follow(frame, vertex.world);
-    EXPECT_EQ(path.outside, PlanesOutside(clip_from_world * glm::dvec4(vertex.world, 1)))
-        << "vertex (" << vertex.world.x << ", " << vertex.world.y << ", " << vertex.world.z << ")";
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Views, Explain, ::testing::Values(1, 2, 4, 7));
-
 harness::RunResult RunExplain(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {EXPLAIN};
   argv.insert(argv.end(), args.begin(), args.end());
   return harness::Run(argv, 60);
 }
+
+const std::string& Gallery();
+
+// ---- Every printed fact against independent math ------------------------------
+
+// What a tool printed about one view, read back from its JSON or its text.
+struct PrintedVertex {
+  std::string primitive;
+  std::optional<glm::dvec3> color;  // the text shows none
+  glm::dvec3 world{0.0}, ndc{0.0}, window{0.0};
+  glm::dvec4 eye{0.0}, clip{0.0};
+  std::vector<std::string> clipped_by;
+};
+struct Printed {
+  std::string form;
+  double digits = 0;  // significant digits of its numbers
+  std::string caption, summary;
+  glm::dmat4 projection{0.0}, modelview{0.0};
+  std::map<std::string, double> lens;  // fovy, aspect, near, far; or left ... far
+  glm::dvec3 eye{0.0}, direction{0.0}, up{0.0};
+  std::vector<int> viewport;
+  std::vector<PrintedVertex> vertices;
+};
+
+std::vector<double> NumbersIn(const std::string& text) {
+  static const std::regex number(R"([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)");
+  std::vector<double> numbers;
+  for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it)
+    numbers.push_back(std::stod(it->str()));
+  return numbers;
+}
+
+template <typename V>
+V Vec(const std::vector<double>& n) {
+  V v(0.0);
+  for (int i = 0; i < V::length() && static_cast<size_t>(i) < n.size(); ++i)
+    v[i] = n[static_cast<size_t>(i)];
+  if (n.size() != static_cast<size_t>(V::length()))
+    ADD_FAILURE() << n.size() << " numbers where " << V::length() << " were printed";
+  return v;
+}
+
+template <typename V>
+V Vec(const nlohmann::json& array) {
+  return Vec<V>(array.get<std::vector<double>>());
+}
+
+Printed FromJson(const std::string& out) {
+  const nlohmann::json j = nlohmann::json::parse(out);
+  Printed p;
+  p.form = "--json";
+  p.digits = 17;
+  p.caption = j.at("caption");
+  p.summary = j.at("summary");
+  for (int r = 0; r < 4; ++r) {
+    p.projection =
+        glm::row(p.projection, r, Vec<glm::dvec4>(j.at("projection").at("rows").at(size_t(r))));
+    p.modelview =
+        glm::row(p.modelview, r, Vec<glm::dvec4>(j.at("modelview").at("rows").at(size_t(r))));
+  }
+  for (const auto& [name, value] : j.at("projection").at("values").items()) p.lens[name] = value;
+  const nlohmann::json& camera = j.at("modelview").at("values");
+  p.eye = Vec<glm::dvec3>(camera.at("eye"));
+  p.direction = Vec<glm::dvec3>(camera.at("direction"));
+  p.up = Vec<glm::dvec3>(camera.at("up"));
+  p.viewport = j.at("viewport").get<std::vector<int>>();
+  for (const nlohmann::json& v : j.at("vertices")) {
+    PrintedVertex vertex;
+    vertex.primitive = v.at("primitive");
+    vertex.color = Vec<glm::dvec3>(v.at("color"));
+    vertex.world = Vec<glm::dvec3>(v.at("world"));
+    vertex.eye = Vec<glm::dvec4>(v.at("eye"));
+    vertex.clip = Vec<glm::dvec4>(v.at("clip"));
+    vertex.ndc = Vec<glm::dvec3>(v.at("ndc"));
+    vertex.window = Vec<glm::dvec3>(v.at("window"));
+    vertex.clipped_by = v.at("clipped_by").get<std::vector<std::string>>();
+    EXPECT_EQ(v.at("visible").get<bool>(), vertex.clipped_by.empty());
+    p.vertices.push_back(vertex);
+  }
+  return p;
+}
+
+// The text, line by line: caption, both matrices with their calls, the
+// viewport, three lines a vertex, the summary.
+Printed FromText(const std::string& out) {
+  Printed p;
+  p.form = "text";
+  p.digits = 6;
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  if (lines.size() < 2) {
+    ADD_FAILURE() << "too little text: " << out;
+    return p;
+  }
+  p.caption = lines.front();
+  p.summary = lines.back();
+  const std::regex tuple(R"(\(([^()]*)\))");
+  const std::regex vertex_head(R"(^ ?\d+ (line|triangle) +world (\([^()]*\))$)");
+  const std::regex vertex_eye(R"(^   eye (\([^()]*\))  clip (\([^()]*\))$)");
+  const std::regex vertex_ndc(
+      R"(^   ndc (\([^()]*\))  window (\([^()]*\))  (visible|clipped: beyond (.*) planes?)$)");
+  glm::dmat4* matrix = nullptr;
+  int row = 0;
+  std::smatch m;
+  for (const std::string& line : lines) {
+    if (line.rfind("Projection matrix", 0) == 0 || line.rfind("Modelview matrix", 0) == 0) {
+      matrix = line[0] == 'P' ? &p.projection : &p.modelview;
+      row = 0;
+    } else if (matrix != nullptr && row < 4) {
+      const glm::dvec4 values = Vec<glm::dvec4>(NumbersIn(line));
+      for (int c = 0; c < 4; ++c) (*matrix)[c][row] = values[c];
+      ++row;
+    } else if (std::regex_search(line, m, std::regex(R"(from gluPerspective\((.*)\)\):$)"))) {
+      const std::string values = m[1];
+      const std::regex pair(R"(([a-z]+) ([-+0-9.e]+))");
+      for (std::sregex_iterator it(values.begin(), values.end(), pair), end; it != end; ++it)
+        p.lens[(*it)[1]] = std::stod((*it)[2]);
+    } else if (line.rfind("  glOrtho(", 0) == 0) {
+      const std::vector<double> box = NumbersIn(line);
+      const char* names[] = {"left", "right", "bottom", "top", "near", "far"};
+      for (size_t i = 0; i < 6 && i < box.size(); ++i) p.lens[names[i]] = box[i];
+    } else if (std::regex_search(
+                   line, m,
+                   std::regex(R"(from gluLookAt\(eye (\(.*\)), )"
+                              R"(looking along (\(.*\)), screen up (\(.*\))\)\):$)"))) {
+      p.eye = Vec<glm::dvec3>(NumbersIn(m[1]));
+      p.direction = Vec<glm::dvec3>(NumbersIn(m[2]));
+      p.up = Vec<glm::dvec3>(NumbersIn(m[3]));
+    } else if (line.rfind("Viewport: ", 0) == 0) {
+      for (double n : NumbersIn(line)) p.viewport.push_back(static_cast<int>(n));
+    } else if (std::regex_match(line, m, vertex_head)) {
+      PrintedVertex vertex;
+      vertex.primitive = m[1];
+      vertex.world = Vec<glm::dvec3>(NumbersIn(m[2]));
+      p.vertices.push_back(vertex);
+    } else if (std::regex_match(line, m, vertex_eye) && !p.vertices.empty()) {
+      p.vertices.back().eye = Vec<glm::dvec4>(NumbersIn(m[1]));
+      p.vertices.back().clip = Vec<glm::dvec4>(NumbersIn(m[2]));
+    } else if (std::regex_match(line, m, vertex_ndc) && !p.vertices.empty()) {
+      p.vertices.back().ndc = Vec<glm::dvec3>(NumbersIn(m[1]));
+      p.vertices.back().window = Vec<glm::dvec3>(NumbersIn(m[2]));
+      const std::string planes = m[4];
+      const std::regex name("[a-z]+");
+      for (std::sregex_iterator it(planes.begin(), planes.end(), name), end; it != end; ++it)
+        p.vertices.back().clipped_by.push_back(it->str());
+    }
+  }
+  return p;
+}
+
+// Near enough for a number printed with `digits` significant digits: half a
+// unit of its last digit, plus what single-precision calls leave (1e-6),
+// relative to the value or to `scale`, the size of what it is part of.
+void ExpectPrinted(double got, double want, double digits, double scale, const std::string& what) {
+  const double rel = (digits >= 17 ? 0 : 0.5 * std::pow(10.0, 1 - digits)) + 1e-6;
+  EXPECT_NEAR(got, want, rel * std::max(std::fabs(want), scale)) << what;
+}
+
+template <typename V>
+void ExpectPrinted(const V& got, const V& want, double digits, double scale,
+                   const std::string& what) {
+  for (int i = 0; i < V::length(); ++i)
+    ExpectPrinted(got[i], want[i], digits, scale, what + "[" + std::to_string(i) + "]");
+}
+
+double Largest(const glm::dvec4& v) {
+  return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z), std::fabs(v.w)});
+}
+
+// The scene's vertices as drawn: each axis from the origin to its end, then
+// each triangle's three corners, with their primitive and colour.
+struct SceneVertex {
+  std::string primitive;
+  glm::dvec3 color, world;
+};
+std::vector<SceneVertex> SceneVertices() {
+  std::vector<SceneVertex> vertices;
+  for (const ExpectedAxis& axis : ExpectedAxes()) {
+    vertices.push_back({"line", axis.color, {0, 0, 0}});
+    vertices.push_back({"line", axis.color, axis.end});
+  }
+  for (const ExpectedTriangle& t : ExpectedTriangles()) {
+    for (const glm::dvec3& corner : {t.a, t.b, t.c})
+      vertices.push_back({"triangle", t.color, corner});
+  }
+  return vertices;
+}
+
+// The camera a view documents: the eye, the unit direction to the centre,
+// and the screen's up (the given up made square to that direction).
+glm::dvec3 Direction(const ExpectedView& view) { return glm::normalize(view.center - view.eye); }
+glm::dvec3 ScreenUp(const ExpectedView& view) {
+  const glm::dvec3 forward = Direction(view);
+  return glm::cross(glm::normalize(glm::cross(forward, view.up)), forward);
+}
+
+std::map<std::string, double> LensOf(const ExpectedView& view) {
+  if (view.perspective) {
+    return {
+        {"fovy", view.fovy}, {"aspect", 800.0 / 600.0}, {"near", view.z_near}, {"far", view.z_far}};
+  }
+  const double* o = view.ortho;
+  return {{"left", o[0]}, {"right", o[1]}, {"bottom", o[2]},
+          {"top", o[3]},  {"near", o[4]},  {"far", o[5]}};
+}
+
+// "view N: gluPerspective(fovy, aspect, near, far), eye (x, y, z) looking
+// along (dx, dy, dz)" or "...: glOrtho(left, ..., far), ...", as explain
+// and the gallery print it: 6 significant digits, 3 for the aspect and the
+// direction.
+void ExpectCaption(const std::string& caption, const ExpectedView& view) {
+  SCOPED_TRACE(caption);
+  const std::regex form(
+      R"(^(.*): (gluPerspective|glOrtho)\(([^()]*)\), eye (\([^()]*\)) looking along (\([^()]*\))$)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(caption, m, form));
+  EXPECT_EQ(m[1], view.number == 0 ? "default view" : "view " + std::to_string(view.number));
+  EXPECT_EQ(m[2], view.perspective ? "gluPerspective" : "glOrtho");
+  const std::vector<double> values = NumbersIn(m[3]);
+  const std::map<std::string, double> lens = LensOf(view);
+  const std::vector<std::string> order =
+      view.perspective ? std::vector<std::string>{"fovy", "aspect", "near", "far"}
+                       : std::vector<std::string>{"left", "right", "bottom", "top", "near", "far"};
+  ASSERT_EQ(values.size(), order.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    ExpectPrinted(values[i], lens.at(order[i]), order[i] == "aspect" ? 3 : 6, 0, order[i]);
+  ExpectPrinted(Vec<glm::dvec3>(NumbersIn(m[4])), view.eye, 6, glm::length(view.eye), "eye");
+  ExpectPrinted(Vec<glm::dvec3>(NumbersIn(m[5])), Direction(view), 3, 1, "direction");
+}
+
+void ExpectFacts(const Printed& p, const ExpectedView& view) {
+  SCOPED_TRACE(p.form);
+  const glm::dmat4 projection = ProjectionOf(view), camera = CameraAsLoaded(view);
+  // Both matrices, entry by entry, against the size of their largest entry.
+  for (const auto& [got, want, name] : {std::tuple(p.projection, projection, "projection"),
+                                        std::tuple(p.modelview, camera, "modelview")}) {
+    double scale = 0;
+    for (int c = 0; c < 4; ++c) scale = std::max(scale, Largest(want[c]));
+    for (int c = 0; c < 4; ++c)
+      ExpectPrinted(glm::dvec4(glm::row(got, c)), glm::dvec4(glm::row(want, c)), p.digits, scale,
+                    std::string(name) + " row " + std::to_string(c));
+  }
+  // The GLU calls recovered from them.
+  const std::map<std::string, double> lens = LensOf(view);
+  EXPECT_EQ(p.lens.size(), lens.size());
+  for (const auto& [name, value] : lens) {
+    EXPECT_EQ(p.lens.count(name), 1U) << name;
+    if (p.lens.count(name) == 1) ExpectPrinted(p.lens.at(name), value, p.digits, 0, name);
+  }
+  ExpectPrinted(p.eye, view.eye, p.digits, glm::length(view.eye), "eye");
+  ExpectPrinted(p.direction, Direction(view), p.digits, 1, "direction");
+  ExpectPrinted(p.up, ScreenUp(view), p.digits, 1, "screen up");
+  EXPECT_EQ(p.viewport, (std::vector<int>{0, 0, 800, 600}));
+  ExpectCaption(p.caption, view);
+
+  // Every vertex through every stage, and the sentence that sums them up.
+  const std::vector<SceneVertex> scene = SceneVertices();
+  ASSERT_EQ(p.vertices.size(), scene.size());
+  size_t inside = 0, beyond_far = 0;
+  for (size_t i = 0; i < scene.size(); ++i) {
+    const SceneVertex& want = scene[i];
+    const PrintedVertex& got = p.vertices[i];
+    SCOPED_TRACE("vertex " + std::to_string(i + 1));
+    EXPECT_EQ(got.primitive, want.primitive);
+    if (got.color) ExpectPrinted(*got.color, want.color, p.digits, 1, "colour");
+    ExpectPrinted(got.world, want.world, p.digits, 1, "world");
+    const glm::dvec4 eye = camera * glm::dvec4(want.world, 1);
+    const glm::dvec4 clip = projection * eye;
+    const glm::dvec3 ndc = glm::dvec3(clip) / clip.w;
+    const glm::dvec3 window((ndc.x + 1) / 2 * 800, (ndc.y + 1) / 2 * 600, (ndc.z + 1) / 2);
+    ExpectPrinted(got.eye, eye, p.digits, Largest(eye), "eye");
+    ExpectPrinted(got.clip, clip, p.digits, Largest(clip), "clip");
+    ExpectPrinted(got.ndc, ndc, p.digits, 1, "ndc");
+    // Window coordinates against the window's size: near its edge, a tiny
+    // difference in ndc is a large part of a small pixel value.
+    ExpectPrinted(got.window.x, window.x, p.digits, 800, "window x");
+    ExpectPrinted(got.window.y, window.y, p.digits, 600, "window y");
+    ExpectPrinted(got.window.z, window.z, p.digits, 1, "window depth");
+    const std::vector<std::string> planes = PlanesOutside(clip);
+    EXPECT_EQ(got.clipped_by, planes);
+    inside += planes.empty();
+    beyond_far += std::find(planes.begin(), planes.end(), "far") != planes.end();
+  }
+  const std::string n = std::to_string(scene.size());
+  const std::string opening =
+      beyond_far == scene.size() ? "Every one of the " + n + " vertices lies beyond the far plane"
+      : inside == scene.size()   ? "All " + n + " vertices are inside the view volume"
+                                 : std::to_string(inside) + " of " + n + " vertices are inside";
+  EXPECT_EQ(p.summary.rfind(opening, 0), 0U) << p.summary;
+}
+
+class ToolFacts : public ::testing::TestWithParam<int> {};
+
+// explain's JSON, its text read back, and the gallery's caption, against
+// values computed here with GLM from the documented presets.
+TEST_P(ToolFacts, ExplainAndTheGalleryPrintWhatIndependentMathGives) {
+  const ExpectedView& view = View(GetParam());
+  const std::string number = std::to_string(view.number);
+  const harness::RunResult json = RunExplain({number, "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const harness::RunResult text = RunExplain({number});
+  ASSERT_EQ(text.status, 0) << text.err;
+  ExpectFacts(FromJson(json.out), view);
+  ExpectFacts(FromText(text.out), view);
+
+  std::ifstream captions(Gallery() + "/captions.txt");
+  std::string line, caption;
+  const std::string name = view.number == 0 ? "default view:" : "view " + number + ":";
+  while (std::getline(captions, line)) {
+    if (line.rfind(name, 0) == 0) caption = line;
+  }
+  ExpectCaption(caption, view);
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawingViews, ToolFacts, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 0),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return ViewName(param.param);
+                         });
 
 TEST(ExplainCommand, ShowsPlainlyThatViewFourLiesBeyondTheFarPlane) {
   const harness::RunResult text = RunExplain({"4"});

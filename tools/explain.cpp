@@ -164,7 +164,23 @@ void PrintText(const RecordedFrame& frame) {
   std::printf("\n%s\n", Summary(frame).c_str());
 }
 
-std::string JsonMatrix(const RecordedMatrix& m) {
+// The values of the call a matrix came from, each on its own: fovy, aspect,
+// near, far or left ... far, and for the camera its eye, direction and up.
+std::string JsonValues(const RecordedMatrix& m, const RecordedCamera* camera) {
+  if (camera != nullptr) {
+    if (m.glu.empty()) return "null";
+    return "{\"eye\": " + JsonArray(camera->eye, 3) +
+           ", \"direction\": " + JsonArray(camera->direction, 3) +
+           ", \"up\": " + JsonArray(camera->up, 3) + "}";
+  }
+  if (m.values.empty()) return "null";
+  std::string text;
+  for (const auto& [name, value] : m.values)
+    text += (text.empty() ? "" : ", ") + JsonString(name) + ": " + JsonNumber(value);
+  return "{" + text + "}";
+}
+
+std::string JsonMatrix(const RecordedMatrix& m, const RecordedCamera* camera) {
   std::string rows;
   for (int row = 0; row < 4; ++row) {
     const glm::dvec4 r(m.matrix[0][row], m.matrix[1][row], m.matrix[2][row], m.matrix[3][row]);
@@ -174,7 +190,8 @@ std::string JsonMatrix(const RecordedMatrix& m) {
   for (size_t i = 0; i < m.calls.size(); ++i)
     calls += (i == 0 ? "" : ", ") + JsonString(m.calls[i]);
   return "{\"rows\": [" + rows + "], \"gl_calls\": [" + calls +
-         "], \"glu\": " + (m.glu.empty() ? "null" : JsonString(m.glu)) + "}";
+         "], \"glu\": " + (m.glu.empty() ? "null" : JsonString(m.glu)) +
+         ", \"values\": " + JsonValues(m, camera) + "}";
 }
 
 void PrintJson(const RecordedFrame& frame) {
@@ -183,7 +200,8 @@ void PrintJson(const RecordedFrame& frame) {
               JsonString(Caption(frame)).c_str());
   if (frame.draws) {
     std::printf("  \"projection\": %s,\n  \"modelview\": %s,\n",
-                JsonMatrix(frame.projection).c_str(), JsonMatrix(frame.modelview).c_str());
+                JsonMatrix(frame.projection, nullptr).c_str(),
+                JsonMatrix(frame.modelview, &frame.camera).c_str());
     std::printf("  \"viewport\": [%d, %d, %d, %d],\n  \"vertices\": [\n", frame.viewport[0],
                 frame.viewport[1], frame.viewport[2], frame.viewport[3]);
     for (size_t i = 0; i < frame.vertices.size(); ++i) {

@@ -34,6 +34,10 @@ if [[ $status -ne 0 ]]; then
   exit 1
 fi
 
+# The captions as text too, one line a view, for readers that cannot see
+# the sheet.
+for v in "${views[@]}"; do cat "$scratch/caption-$v.txt"; done >"$out/captions.txt"
+
 # Two rows a group of seven views: their windows, then their outside views.
 tiles=()
 for group in "1 2 3 4 5 6 7" "8 9 10 11 12 13 0"; do
@@ -51,4 +55,4 @@ done
 montage -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize 11 -background white -bordercolor gray75 -border 1 \
   -tile 7x -geometry 320x240+6+6 -depth 8 \
   "${tiles[@]}" "$out/gallery.png"
-echo "Wrote $out/gallery.png and the 14 windows (view-N.png) and outside views (world-N.png)."
+echo "Wrote $out/gallery.png, its captions.txt and the 14 windows (view-N.png) and outside views (world-N.png)."

@@ -22,24 +22,32 @@ std::string Vector(const glm::dvec3& v) {
 }
 
 // gluPerspective's values, read back from its matrix.
-std::string PerspectiveCall(const glm::dmat4& m) {
+std::vector<std::pair<std::string, double>> PerspectiveValues(const glm::dmat4& m) {
   const double f = m[1][1];
-  const double fovy = 2 * std::atan(1 / f) * 180 / M_PI;
-  const double aspect = f / m[0][0];
   const double a = m[2][2], b = m[3][2];
-  const double z_near = b / (a - 1), z_far = b / (a + 1);
-  return "gluPerspective(fovy " + Number(fovy) + ", aspect " + Number(aspect) + ", near " +
-         Number(z_near) + ", far " + Number(z_far) + ")";
+  return {{"fovy", 2 * std::atan(1 / f) * 180 / M_PI},
+          {"aspect", f / m[0][0]},
+          {"near", b / (a - 1)},
+          {"far", b / (a + 1)}};
 }
 
-// gluLookAt's camera, read back from its rotation and translation: the centre
-// itself is not in the matrix, only the direction to it.
-std::string LookAtCall(const glm::dmat4& rotation, const glm::dvec3& translation) {
-  const glm::dvec3 eye = -translation;
-  const glm::dvec3 forward(-rotation[0][2], -rotation[1][2], -rotation[2][2]);
-  const glm::dvec3 up(rotation[0][1], rotation[1][1], rotation[2][1]);
-  return "gluLookAt(eye " + Vector(eye) + ", looking along " + Vector(forward) + ", screen up " +
-         Vector(up) + ")";
+// The camera of a modelview made of a rotation R and a translation t
+// (gluLookAt's): the eye is -R^T t, and R's rows are the screen's right, its
+// up and the reverse of the direction of view.
+RecordedCamera CameraOf(const glm::dmat4& modelview) {
+  const glm::dmat3 rotation(modelview);
+  RecordedCamera camera;
+  camera.eye = -glm::transpose(rotation) * glm::dvec3(modelview[3]);
+  camera.direction = glm::dvec3(-rotation[0][2], -rotation[1][2], -rotation[2][2]);
+  camera.up = glm::dvec3(rotation[0][1], rotation[1][1], rotation[2][1]);
+  return camera;
+}
+
+std::string ValuesText(const std::vector<std::pair<std::string, double>>& values) {
+  std::string text;
+  for (const auto& [name, value] : values)
+    text += (text.empty() ? "" : ", ") + name + " " + Number(value);
+  return text;
 }
 
 }  // namespace
@@ -74,7 +82,9 @@ RecordedFrame ReadFirstFrame(const std::vector<harness::GlCall>& calls) {
   RecordedMatrix* current = &frame.modelview;
   std::string primitive;
   glm::dvec3 color(1);
-  glm::dmat4 look_rotation(1.0);
+  // gluLookAt reaches GL as a glMultMatrixf, then a glTranslated by -eye.
+  bool looked_at = false;
+  glm::dvec3 look_translation(0.0);
   for (const harness::GlCall& call : frames.front()) {
     const std::vector<double> n = harness::SplitArgs(call.args).numbers;
     if (call.name == "glMatrixMode") {
@@ -87,21 +97,27 @@ RecordedFrame ReadFirstFrame(const std::vector<harness::GlCall>& calls) {
     } else if (call.name == "glOrtho" && n.size() == 6) {
       current->matrix *= glm::ortho(n[0], n[1], n[2], n[3], n[4], n[5]);
       current->calls.push_back(call.Text());
+      current->values = {{"left", n[0]}, {"right", n[1]}, {"bottom", n[2]},
+                         {"top", n[3]},  {"near", n[4]},  {"far", n[5]}};
     } else if (call.name == "glMultMatrixd" || call.name == "glMultMatrixf") {
       const glm::dmat4 m = ColumnMajor(n);
       current->matrix *= m;
       current->calls.push_back(call.Text());
       if (current == &frame.projection) {
         frame.perspective = true;
-        current->glu = PerspectiveCall(m);
+        current->values = PerspectiveValues(m);
+        current->glu = "gluPerspective(" + ValuesText(current->values) + ")";
       } else {
-        look_rotation = m;
+        looked_at = true;
       }
     } else if (call.name == "glTranslated" && n.size() == 3) {
       const glm::dvec3 t(n[0], n[1], n[2]);
       current->matrix = glm::translate(current->matrix, t);
       current->calls.push_back(call.Text());
-      if (current == &frame.modelview) current->glu = LookAtCall(look_rotation, t);
+      if (current == &frame.modelview && looked_at) {
+        current->glu = "gluLookAt";
+        look_translation = t;
+      }
     } else if (call.name == "glBegin") {
       primitive = call.args.find("GL_LINES") != std::string::npos ? "line" : "triangle";
     } else if (call.name == "glColor3f" && n.size() == 3) {
@@ -109,6 +125,14 @@ RecordedFrame ReadFirstFrame(const std::vector<harness::GlCall>& calls) {
     } else if ((call.name == "glVertex3f" || call.name == "glVertex3fv") && n.size() == 3) {
       frame.vertices.push_back({primitive, color, glm::dvec3(n[0], n[1], n[2])});
     }
+  }
+  frame.camera = CameraOf(frame.modelview.matrix);
+  if (!frame.modelview.glu.empty()) {
+    // The eye exactly as given (the rotation reached GL rounded to floats).
+    frame.camera.eye = -look_translation;
+    const RecordedCamera& c = frame.camera;
+    frame.modelview.glu = "gluLookAt(eye " + Vector(c.eye) + ", looking along " +
+                          Vector(c.direction) + ", screen up " + Vector(c.up) + ")";
   }
   return frame;
 }
@@ -210,29 +234,15 @@ std::string Short(double value) {
 std::string Caption(const RecordedFrame& frame) {
   const std::string name = frame.view == "0" ? "default view" : "view " + frame.view;
   if (!frame.draws) return name + ": draws nothing";
-  std::string projection;
-  if (frame.perspective) {
-    const glm::dmat4& m = frame.projection.matrix;
-    const double a = m[2][2], b = m[3][2];
-    projection = "gluPerspective(" + Number(2 * std::atan(1 / m[1][1]) * 180 / M_PI) + ", " +
-                 Short(m[1][1] / m[0][0]) + ", " + Number(b / (a - 1)) + ", " +
-                 Number(b / (a + 1)) + ")";
-  } else {
-    for (const std::string& call : frame.projection.calls) {
-      if (call.rfind("glOrtho", 0) != 0) continue;
-      const std::vector<double> n = harness::SplitArgs(call).numbers;
-      projection = "glOrtho(";
-      for (size_t i = 0; i < n.size(); ++i) projection += (i == 0 ? "" : ", ") + Number(n[i]);
-      projection += ")";
-    }
+  std::string projection = frame.perspective ? "gluPerspective(" : "glOrtho(";
+  for (const auto& [value_name, value] : frame.projection.values) {
+    projection += (projection.back() == '(' ? "" : ", ") +
+                  (value_name == "aspect" ? Short(value) : Number(value));
   }
-  const glm::dmat4& v = frame.modelview.matrix;
-  const glm::dmat3 rotation(v);
-  const glm::dvec3 eye = -glm::transpose(rotation) * glm::dvec3(v[3]);
-  const glm::dvec3 forward(-v[0][2], -v[1][2], -v[2][2]);
-  return name + ": " + projection + ", eye (" + Number(eye.x) + ", " + Number(eye.y) + ", " +
-         Number(eye.z) + ") looking along (" + Short(forward.x) + ", " + Short(forward.y) + ", " +
-         Short(forward.z) + ")";
+  projection = frame.projection.values.empty() ? "no projection call" : projection + ")";
+  const RecordedCamera& c = frame.camera;
+  return name + ": " + projection + ", eye " + Vector(c.eye) + " looking along (" +
+         Short(c.direction.x) + ", " + Short(c.direction.y) + ", " + Short(c.direction.z) + ")";
 }
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {

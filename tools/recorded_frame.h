@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -18,11 +19,21 @@ struct RecordedVertex {
   glm::dvec3 world;
 };
 
-// A matrix as the frame loaded it, and the GL calls (as recorded) that did.
+// A matrix as the frame loaded it, the GL calls (as recorded) that did, and
+// the values of the call it came from, read back from the recording:
+// fovy, aspect, near, far for gluPerspective; left ... far for glOrtho.
 struct RecordedMatrix {
   glm::dmat4 matrix{1.0};
   std::vector<std::string> calls;
   std::string glu;  // the GLU call those GL calls came from, with its values, if any
+  std::vector<std::pair<std::string, double>> values;
+};
+
+// The camera, read back from the modelview: gluLookAt's eye, the direction of
+// view and the screen's up (its centre is not in the matrix, only the
+// direction to it).
+struct RecordedCamera {
+  glm::dvec3 eye{0.0}, direction{0.0, 0.0, -1.0}, up{0.0, 1.0, 0.0};
 };
 
 struct RecordedFrame {
@@ -30,6 +41,7 @@ struct RecordedFrame {
   bool draws = false;  // false when the viewer made no frame at all
   bool perspective = false;
   RecordedMatrix projection, modelview;
+  RecordedCamera camera;
   int viewport[4] = {0, 0, 0, 0};
   std::vector<RecordedVertex> vertices;
   harness::Image picture;  // the window after the first frame
