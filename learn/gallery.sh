@@ -3,7 +3,7 @@
 # (view-N.png), the outside view of its eye and view volume (world-N.png) and
 # its caption, all taken from apitrace recordings of the real binary; then one
 # captioned contact sheet, gallery.png. View 0 stands for the default view.
-# Usage: tools/gallery.sh BUILD_DIR OUT_DIR
+# Usage: learn/gallery.sh BUILD_DIR OUT_DIR
 # Stops at the first view that fails, with that view's message.
 set -euo pipefail
 build=$1
