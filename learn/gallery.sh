@@ -21,7 +21,7 @@ jobs=$(( $(nproc) < 2 ? 4 : 2 * $(nproc) ))
 status=0
 printf '%s\n' "${views[@]}" | xargs -P "$jobs" -I{} sh -c \
   '"$1" {} "$2/world-{}.png" --window "$2/view-{}.png" --caption "$3/caption-{}.txt" \
-     2>"$3/error-{}" || exit 255' \
+     >/dev/null 2>"$3/error-{}" || exit 255' \
   sh "$build/viewer-worldview" "$out" "$scratch" 2>/dev/null || status=$?
 if [[ $status -ne 0 ]]; then
   for v in "${views[@]}"; do
@@ -38,21 +38,51 @@ fi
 # the sheet.
 for v in "${views[@]}"; do cat "$scratch/caption-$v.txt"; done >"$out/captions.txt"
 
-# Two rows a group of seven views: their windows, then their outside views.
+# The contact sheet, narrow enough to be read at its own size in a README:
+# three views a row, each window above its outside view. Views that draw
+# nothing and leave the same window share one tile.
+name_of() { if [[ $1 == 0 ]]; then echo "default view"; else echo "view $1"; fi; }
 tiles=()
-for group in "1 2 3 4 5 6 7" "8 9 10 11 12 13 0"; do
-  for v in $group; do
-    caption=$(sed 's/, eye /\neye /' "$scratch/caption-$v.txt")
-    tiles+=(-label "$caption" "$out/view-$v.png")
+group=() first_empty="" last_empty=""
+shown=()
+for v in "${views[@]}"; do
+  if grep -q ': draws nothing$' "$scratch/caption-$v.txt"; then
+    if [[ -n $first_empty ]] && cmp -s "$out/view-$first_empty.png" "$out/view-$v.png"; then
+      last_empty=$v
+      continue
+    fi
+    first_empty=$v last_empty=$v
+  fi
+  shown+=("$v")
+done
+label_of() {
+  local v=$1
+  if [[ $v == "$first_empty" && $last_empty != "$first_empty" ]]; then
+    echo "views $first_empty to $last_empty: draw nothing"
+  else
+    # The caption on up to three lines: the view and its projection, the
+    # eye, the direction it looks along.
+    sed -e 's/: /:\n/' -e 's/, eye /\neye /' -e 's/ looking along /\nlooking along /' \
+      "$scratch/caption-$v.txt"
+  fi
+}
+for ((i = 0; i < ${#shown[@]}; i += 3)); do
+  row=("${shown[@]:i:3}")
+  for v in "${row[@]}"; do tiles+=(-label "$(label_of "$v")" "$out/view-$v.png"); done
+  for ((k = ${#row[@]}; k < 3; ++k)); do tiles+=(-label "" "null:"); done
+  for v in "${row[@]}"; do
+    name=$(name_of "$v")
+    [[ $v == "$first_empty" && $last_empty != "$first_empty" ]] && name="views $first_empty to $last_empty"
+    tiles+=(-label "$name from outside" "$out/world-$v.png")
   done
-  for v in $group; do
-    name="view $v"
-    [[ $v == 0 ]] && name="default view"
-    tiles+=(-label "$name seen from outside" "$out/world-$v.png")
-  done
+  for ((k = ${#row[@]}; k < 3; ++k)); do tiles+=(-label "" "null:"); done
 done
 # The font by its file, so that no font configuration is needed.
-montage -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize 11 -background white -bordercolor gray75 -border 1 \
-  -tile 7x -geometry 320x240+6+6 -depth 8 \
-  "${tiles[@]}" "$out/gallery.png"
+font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+montage -font "$font" -pointsize 12 -background white -bordercolor gray75 -border 1 \
+  -tile 3x -geometry 280x210+6+6 -depth 8 "${tiles[@]}" "$scratch/tiles.png"
+width=$(identify -format %w "$scratch/tiles.png")
+convert -background white -font "$font" -pointsize 13 -size "$((width - 12))x" \
+  caption:"Each view's window, and below it the scene seen from outside: the view's eye in magenta, its view volume in black with the near face green and the far face red (orange where a long frustum is cut short)." \
+  -bordercolor white -border 6 "$scratch/tiles.png" -append -depth 8 "$out/gallery.png"
 echo "Wrote $out/gallery.png, its captions.txt and the 14 windows (view-N.png) and outside views (world-N.png)."

@@ -424,24 +424,50 @@ TEST(Gallery, HasEveryViewsWindowAndAContactSheet) {
     }
   }
   const harness::Image sheet = ReadPng(Gallery() + "/gallery.png");
-  EXPECT_GT(sheet.width, 7 * 320);
-  EXPECT_GT(sheet.height, 4 * 240);
+  // Three tiles a row, narrow enough to be shown at full size in a README.
+  EXPECT_GT(sheet.width, 3 * 280);
+  EXPECT_LE(sheet.width, 900);
+  EXPECT_GT(sheet.height, 6 * 210);
   const harness::Image four = ReadPng(Gallery() + "/view-4.png");
   ASSERT_FALSE(four.rgb.empty());
   EXPECT_TRUE(std::all_of(four.rgb.begin(), four.rgb.end(), [](uint8_t v) { return v == 255; }));
 }
 
-// The observer the world view documents.
-glm::dvec2 Observed(const glm::dvec3& world) {
-  const glm::dmat4 observer =
-      glm::perspective(glm::radians(45.0), 4.0 / 3.0, 5.0, 3000.0) *
-      glm::lookAt(glm::dvec3(400, 170, 230), glm::dvec3(0, 0, 100), glm::dvec3(0, 1, 0));
-  const glm::dvec4 clip = observer * glm::dvec4(world, 1);
+// Where the world view put a point, for the observer it said it used.
+struct Observer {
+  glm::dvec3 eye, centre;
+};
+glm::dvec2 Observed(const Observer& observer, const glm::dvec3& world) {
+  const double distance = glm::distance(observer.eye, observer.centre);
+  const glm::dmat4 seen =
+      glm::perspective(glm::radians(45.0), 4.0 / 3.0, distance / 100, distance * 20) *
+      glm::lookAt(observer.eye, observer.centre, glm::dvec3(0, 1, 0));
+  const glm::dvec4 clip = seen * glm::dvec4(world, 1);
   return {(clip.x / clip.w + 1) / 2 * 800, (1 - clip.y / clip.w) / 2 * 600};  // from the top
 }
 
+bool InFront(const Observer& observer, const glm::dvec3& world) {
+  const double distance = glm::distance(observer.eye, observer.centre);
+  return glm::dot(world - observer.eye, observer.centre - observer.eye) / distance > distance / 100;
+}
+
+// A pixel of the scene's red, green or blue.
+bool SceneColour(const harness::Rgb& p) {
+  const int high = (p.r > 200) + (p.g > 200) + (p.b > 200);
+  const int low = (p.r < 60) + (p.g < 60) + (p.b < 60);
+  return high == 1 && low == 2;
+}
+
 TEST(WorldView, DrawsViewTwosBoxWhereIndependentMathPutsIt) {
-  const harness::Image world = ReadPng(Gallery() + "/world-2.png");
+  const std::string out = harness::TempPath("world-2.png");
+  const harness::RunResult run = harness::Run({WORLDVIEW, "2", out}, 60);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::smatch m;
+  const std::regex said(R"(seen from (\([^()]*\)) looking at (\([^()]*\)), 45 degree)");
+  ASSERT_TRUE(std::regex_search(run.out, m, said)) << run.out;
+  const Observer observer{Vec<glm::dvec3>(NumbersIn(m[1])), Vec<glm::dvec3>(NumbersIn(m[2]))};
+  const harness::Image world = ReadPng(out);
+  std::filesystem::remove(out);
   ASSERT_EQ(world.width, 800);
   // View 2's box: x -5 ... 10, y 0 ... 15, from the eye at z = 45 back to z = -155.
   std::vector<glm::dvec3> corners;
@@ -453,30 +479,47 @@ TEST(WorldView, DrawsViewTwosBoxWhereIndependentMathPutsIt) {
   }
   const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
                             {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-  const glm::dvec2 scene = Observed({0, 5, 0});
   int checked = 0;
   for (const auto& edge : edges) {
-    for (double t : {0.25, 0.5, 0.75}) {
+    for (double t = 0.05; t < 1; t += 0.1) {
       const glm::dvec3 point =
           glm::mix(corners[static_cast<size_t>(edge[0])], corners[static_cast<size_t>(edge[1])], t);
-      const glm::dvec2 at = Observed(point);
-      if (glm::distance(at, scene) < 40) continue;  // the scene's own colours cover it there
-      bool dark = false;
+      if (!InFront(observer, point)) continue;
+      const glm::dvec2 at = Observed(observer, point);
+      if (at.x < 3 || at.x > 796 || at.y < 40 || at.y > 596)
+        continue;  // off the picture or under the captions
+      bool dark = false, covered = false;
       for (int dy = -2; dy <= 2; ++dy) {
         for (int dx = -2; dx <= 2; ++dx) {
           const harness::Rgb p = world.At(static_cast<int>(at.x) + dx, static_cast<int>(at.y) + dy);
           dark = dark || (p.r < 100 && p.g < 100 && p.b < 100);
+          covered = covered || SceneColour(p);  // the scene may hide the edge there
         }
       }
+      if (covered && !dark) continue;
       ++checked;
       EXPECT_TRUE(dark) << "no outline near (" << at.x << ", " << at.y << ") for edge " << edge[0]
                         << "-" << edge[1];
     }
   }
   EXPECT_GT(checked, 20);
-  // Away from the box, the scene and the captions the picture is white.
-  const harness::Rgb corner = world.At(790, 590);
-  EXPECT_EQ(corner.r + corner.g + corner.b, 3 * 255);
+}
+
+// Each outside view is framed for its view: the scene spans at least a third
+// of the picture's width.
+TEST(WorldView, FramesEveryViewSoThatTheSceneIsLarge) {
+  for (int view = 0; view <= 13; ++view) {
+    const harness::Image world = ReadPng(Gallery() + "/world-" + std::to_string(view) + ".png");
+    int left = world.width, right = -1;
+    for (int y = 40; y < world.height; ++y) {
+      for (int x = 0; x < world.width; ++x) {
+        if (!SceneColour(world.At(x, y))) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    EXPECT_GE(right - left, world.width / 3) << "view " << view;
+  }
 }
 
 // ---- Package -----------------------------------------------------------------
