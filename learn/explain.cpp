@@ -4,9 +4,11 @@
 // its eye, clip, normalised-device and window coordinates, visible or
 // clipped, and by which planes.
 //
-// Usage: explain VIEW [--json]   (installed as viewer-explain)
+// Usage: explain VIEW [--json] [--window WINDOW.png]   (installed as viewer-explain)
+// --window also saves the window as recorded.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -237,14 +239,33 @@ void PrintJson(const RecordedFrame& frame) {
 
 int main(int argc, char** argv) {
   const std::string name = ProgramName(argv[0]);
-  if (argc < 2 || (argc == 3 && std::strcmp(argv[2], "--json") != 0) || argc > 3) {
-    std::fprintf(stderr, "usage: %s VIEW [--json]\n", name.c_str());
+  bool json = false;
+  std::string window_path;
+  bool usage_ok = argc >= 2;
+  for (int i = 2; usage_ok && i < argc; ++i) {
+    if (std::strcmp(argv[i], "--json") == 0) {
+      json = true;
+    } else if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc) {
+      window_path = argv[++i];
+    } else {
+      usage_ok = false;
+    }
+  }
+  if (!usage_ok) {
+    std::fprintf(stderr, "usage: %s VIEW [--json] [--window WINDOW.png]\n", name.c_str());
     return 2;
   }
   harness::CleanUpOnSignals();
   try {
     const RecordedFrame frame = RecordFirstFrame(argv[1]);
-    if (argc == 3) {
+    errno = 0;
+    if (!window_path.empty() && !WritePng(window_path, frame.picture.width, frame.picture.height,
+                                          frame.picture.rgb)) {
+      std::fprintf(stderr, "%s: cannot write %s: %s\n", name.c_str(), window_path.c_str(),
+                   errno != 0 ? std::strerror(errno) : "write failed");
+      return 1;
+    }
+    if (json) {
       PrintJson(frame);
     } else {
       PrintText(frame);

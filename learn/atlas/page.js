@@ -1,0 +1,570 @@
+// The atlas page: one section a view, built from the records embedded in the
+// page (each the JSON that viewer-explain prints for the real program), and a
+// comparison of any two views. The outside view is drawn with three.js on
+// demand only: when the view, the camera or the selected vertex changes.
+import {
+  BufferGeometry,
+  ColorManagement,
+  DoubleSide,
+  Float32BufferAttribute,
+  LinearSRGBColorSpace,
+  LineBasicMaterial,
+  LineSegments,
+  Matrix4,
+  Mesh,
+  MeshBasicMaterial,
+  PerspectiveCamera,
+  Scene,
+  SphereGeometry,
+  Vector3,
+  Vector4,
+  WebGLRenderer,
+} from 'three';
+import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
+
+// Colours reach the screen as given, as in the viewer's own window.
+ColorManagement.enabled = false;
+
+const data = JSON.parse(document.getElementById('atlas-data').textContent);
+const records = new Map(data.views.map((v) => [v.view, v]));
+const viewName = (view) => (view === '0' ? 'default view' : `view ${view}`);
+const WIDTH = 800;
+const HEIGHT = 600;
+
+// ---- Numbers and small helpers ------------------------------------------------
+
+function fmt(value) {
+  if (value === null || value === undefined) return '—';
+  if (Object.is(value, -0) || Math.abs(value) < 1e-12) return '0';
+  return String(Number(value.toPrecision(6)));
+}
+const tuple = (values) => (values ? `(${values.map(fmt).join(', ')})` : '—');
+
+function el(tag, attributes = {}, ...children) {
+  const node = document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes)) {
+    if (name === 'text') node.textContent = value;
+    else node.setAttribute(name, value);
+  }
+  for (const child of children) node.append(child);
+  return node;
+}
+
+const v3 = (a) => new Vector3(a[0], a[1], a[2]);
+const rowsToMatrix = (rows) => new Matrix4().set(...rows.flat());
+
+// ---- Geometry shared with viewer-worldview ------------------------------------
+
+// The corners of the view volume in world coordinates (near face, then far
+// face, each counter-clockwise from bottom left): the normalised-device cube
+// taken back through the inverse of projection x modelview. A frustum that
+// reaches further than 1.5 times the depth of the scene's farthest vertex is
+// cut there; cutDepth says where (0 when it is not cut).
+function volumeOf(record) {
+  const projection = rowsToMatrix(record.projection.rows);
+  const modelview = rowsToMatrix(record.modelview.rows);
+  const toWorld = projection.clone().multiply(modelview).invert();
+  const corner = (x, y, z) => {
+    const p = new Vector4(x, y, z, 1).applyMatrix4(toWorld);
+    return new Vector3(p.x / p.w, p.y / p.w, p.z / p.w);
+  };
+  const xs = [-1, 1, 1, -1];
+  const ys = [-1, -1, 1, 1];
+  const corners = [];
+  for (const z of [-1, 1]) for (let i = 0; i < 4; ++i) corners.push(corner(xs[i], ys[i], z));
+  let cutDepth = 0;
+  const perspective = record.projection.glu !== null;
+  if (perspective) {
+    const depth = (p) => -new Vector4(p.x, p.y, p.z, 1).applyMatrix4(modelview).z;
+    const sceneDepth = Math.max(0, ...record.vertices.map((v) => depth(v3(v.world))));
+    const nearDepth = depth(corners[0]);
+    const farDepth = depth(corners[4]);
+    const shown = Math.max(1.5 * sceneDepth, 2 * nearDepth);
+    if (farDepth > shown) {
+      const s = (shown - nearDepth) / (farDepth - nearDepth);
+      for (let i = 0; i < 4; ++i) corners[4 + i] = corners[i].clone().lerp(corners[4 + i], s);
+      cutDepth = shown;
+    }
+  }
+  return { corners, cutDepth };
+}
+
+// The observer looks at the centre of the scene from the first direction of a
+// ring (up and to the right in front first, then further round either way,
+// then lower and higher) in which the scene spans 42 % of the picture's width
+// when it stands as near as it can with every point to show inside 85 % of
+// the picture; if none does, from the direction where the scene is widest.
+function frame(shown, scene, fovy = 45, aspect = 4 / 3) {
+  const low = new Vector3(Infinity, Infinity, Infinity);
+  const high = new Vector3(-Infinity, -Infinity, -Infinity);
+  for (const p of scene) {
+    low.min(p);
+    high.max(p);
+  }
+  const centre = low.clone().add(high).multiplyScalar(0.5);
+  const tanV = Math.tan((fovy * Math.PI) / 360);
+  const tanH = tanV * aspect;
+  const rad = (d) => (d * Math.PI) / 180;
+  let best = null;
+  let bestWidth = -1;
+  for (const elevation of [25, 10, 50]) {
+    for (const turn of [0, 30, -30, 60, -60, 90, -90, 120, -120, 150, -150, 180]) {
+      const azimuth = rad(60 + turn);
+      const up = rad(elevation);
+      const away = new Vector3(
+        Math.sin(azimuth) * Math.cos(up),
+        Math.sin(up),
+        Math.cos(azimuth) * Math.cos(up),
+      );
+      const forward = away.clone().negate();
+      const right = forward.clone().cross(new Vector3(0, 1, 0)).normalize();
+      const screenUp = right.clone().cross(forward);
+      let distance = 1;
+      for (const p of shown) {
+        const q = p.clone().sub(centre);
+        const inFront = q.dot(forward);
+        distance = Math.max(
+          distance,
+          Math.abs(q.dot(right)) / (0.85 * tanH) - inFront,
+          Math.abs(q.dot(screenUp)) / (0.85 * tanV) - inFront,
+          2 - inFront,
+        );
+      }
+      let left = Infinity;
+      let rightmost = -Infinity;
+      for (const p of scene) {
+        const q = p.clone().sub(centre);
+        const x = q.dot(right) / ((distance + q.dot(forward)) * tanH);
+        left = Math.min(left, x);
+        rightmost = Math.max(rightmost, x);
+      }
+      const observer = { eye: centre.clone().addScaledVector(away, distance), centre };
+      const width = (rightmost - left) / 2;
+      if (width >= 0.42) return observer;
+      if (width > bestWidth) {
+        bestWidth = width;
+        best = observer;
+      }
+    }
+  }
+  return best;
+}
+
+// ---- The outside view -----------------------------------------------------------
+
+const renderer = new WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
+renderer.outputColorSpace = LinearSRGBColorSpace;
+renderer.setPixelRatio(1);
+renderer.setSize(640, 480, false);
+renderer.setClearColor(0xffffff, 1);
+const camera = new PerspectiveCamera(45, 4 / 3, 0.5, 5000);
+const controls = new OrbitControls(camera, renderer.domElement);
+controls.enableDamping = false;
+controls.screenSpacePanning = true;
+
+const outsides = new Map(); // view -> { scene, home, saved, marker }
+let shownOutside = null;
+const atlas = { renderer, camera, controls, renders: 0, firstRenderMs: null };
+window.atlas = atlas;
+
+function render() {
+  if (!shownOutside) return;
+  renderer.render(shownOutside.scene, camera);
+  atlas.renders += 1;
+  if (atlas.firstRenderMs === null) atlas.firstRenderMs = performance.now();
+}
+atlas.render = render;
+controls.addEventListener('change', render);
+
+// Segments cut into short pieces: a line with one end behind the observer is
+// dropped whole by some GL drivers (Chromium's software one among them), so
+// the pieces in front are drawn and only the one across the observer's plane
+// is lost.
+function pieces(points, count = 64) {
+  const out = [];
+  for (let i = 0; i + 1 < points.length; i += 2) {
+    for (let k = 0; k < count; ++k) {
+      out.push(points[i].clone().lerp(points[i + 1], k / count), points[i].clone().lerp(points[i + 1], (k + 1) / count));
+    }
+  }
+  return out;
+}
+
+function lines(points, colors, color) {
+  const geometry = new BufferGeometry();
+  geometry.setAttribute('position', new Float32BufferAttribute(points.flatMap((p) => [p.x, p.y, p.z]), 3));
+  if (colors) geometry.setAttribute('color', new Float32BufferAttribute(colors.flat(), 3));
+  const material = colors ? new LineBasicMaterial({ vertexColors: true }) : new LineBasicMaterial({ color });
+  return new LineSegments(geometry, material);
+}
+
+function face(points, color) {
+  const [a, b, c, d] = points;
+  const geometry = new BufferGeometry();
+  geometry.setAttribute('position', new Float32BufferAttribute([a, b, c, a, c, d].flatMap((p) => [p.x, p.y, p.z]), 3));
+  const material = new MeshBasicMaterial({ color, transparent: true, opacity: 0.22, side: DoubleSide, depthWrite: false });
+  return new Mesh(geometry, material);
+}
+
+function ball(at, radius, color) {
+  const mesh = new Mesh(new SphereGeometry(radius, 16, 12), new MeshBasicMaterial({ color }));
+  mesh.position.copy(at);
+  return mesh;
+}
+
+function buildOutside(record) {
+  const scene = new Scene();
+  const vertices = record.vertices;
+  const lineVertices = vertices.filter((v) => v.primitive === 'line');
+  scene.add(lines(lineVertices.map((v) => v3(v.world)), lineVertices.map((v) => v.color)));
+  const triangles = vertices.filter((v) => v.primitive === 'triangle');
+  const geometry = new BufferGeometry();
+  geometry.setAttribute('position', new Float32BufferAttribute(triangles.flatMap((v) => v.world), 3));
+  geometry.setAttribute('color', new Float32BufferAttribute(triangles.flatMap((v) => v.color), 3));
+  scene.add(new Mesh(geometry, new MeshBasicMaterial({ vertexColors: true, side: DoubleSide })));
+
+  const { corners, cutDepth } = volumeOf(record);
+  const edges = [];
+  for (let i = 0; i < 4; ++i) {
+    edges.push(corners[i], corners[(i + 1) % 4], corners[4 + i], corners[4 + ((i + 1) % 4)], corners[i], corners[4 + i]);
+  }
+  scene.add(lines(pieces(edges), null, 0x1a1a1a));
+  scene.add(face(corners.slice(0, 4), 0x1ab333));
+  scene.add(face(corners.slice(4), cutDepth > 0 ? 0xff9900 : 0xe61a1a));
+
+  const camera3 = record.modelview.values;
+  const eye = v3(camera3.eye);
+  const scenePoints = vertices.map((v) => v3(v.world));
+  const observer = frame([...scenePoints, eye, ...corners.slice(0, 4)], scenePoints);
+  const distance = observer.eye.distanceTo(observer.centre);
+  scene.add(ball(eye, distance / 80, 0xcc00cc));
+  scene.add(lines([eye, eye.clone().addScaledVector(v3(camera3.direction), distance / 5)], null, 0xcc00cc));
+
+  const home = { position: observer.eye.clone(), target: observer.centre.clone() };
+  return { scene, home, saved: { ...home }, distance, eye, marker: null, cutDepth };
+}
+
+function placeCamera(state) {
+  camera.position.copy(state.position);
+  controls.target.copy(state.target);
+  camera.near = state.distance / 100;
+  camera.far = state.distance * 50;
+  camera.updateProjectionMatrix();
+  controls.update();
+}
+
+function showOutside(view, container) {
+  if (shownOutside) {
+    shownOutside.saved = { position: camera.position.clone(), target: controls.target.clone() };
+  }
+  const outside = outsides.get(view);
+  shownOutside = null;
+  container.prepend(renderer.domElement);
+  placeCamera({ ...outside.saved, distance: outside.distance });
+  shownOutside = outside;
+  render();
+}
+
+function resetOutside(view) {
+  const outside = outsides.get(view);
+  if (shownOutside !== outside) return;
+  placeCamera({ ...outside.home, distance: outside.distance });
+  render();
+}
+
+// The selected vertex in the outside view: a ball, and its ray from the eye.
+function markOutside(view, vertex) {
+  const outside = outsides.get(view);
+  if (outside.marker) {
+    outside.scene.remove(outside.marker);
+    outside.marker = null;
+  }
+  if (vertex) {
+    const at = v3(vertex.world);
+    const ray = at.clone().sub(outside.eye);
+    const marker = new Scene();
+    marker.add(ball(at, outside.distance / 110, 0x000000));
+    marker.add(lines(pieces([outside.eye, outside.eye.clone().addScaledVector(ray, 1.25)]), null, 0xff7700));
+    outside.marker = marker;
+    outside.scene.add(marker);
+  }
+  if (shownOutside === outside) render();
+}
+
+// ---- Sections -------------------------------------------------------------------
+
+function matrixTable(matrix, other) {
+  const table = el('table', { class: 'matrix' });
+  matrix.rows.forEach((row, r) => {
+    const tr = el('tr');
+    row.forEach((value, c) => {
+      const td = el('td', { text: fmt(value), title: String(value), 'data-row': r, 'data-column': c });
+      if (other) {
+        const theirs = other.rows[r][c];
+        if (Math.abs(value - theirs) > 1e-9 * Math.max(1, Math.abs(value), Math.abs(theirs))) td.classList.add('differs');
+      }
+      tr.append(td);
+    });
+    table.append(tr);
+  });
+  return table;
+}
+
+function matrixBlock(title, matrix) {
+  const calls = el('div', { class: 'note' }, 'Loaded by ');
+  matrix.gl_calls.forEach((call, i) => calls.append(i ? ', then ' : '', el('code', { text: call })));
+  const block = el('div', {}, el('h3', { text: title }), matrixTable(matrix), calls);
+  if (matrix.glu) block.append(el('div', { class: 'note' }, 'which came from ', el('code', { text: matrix.glu })));
+  return block;
+}
+
+function verdictOf(vertex) {
+  return vertex.visible ? 'visible' : `clipped: beyond ${vertex.clipped_by.join(', ')}`;
+}
+
+function pictureFigure(record, label) {
+  const img = el('img', { src: record.picture, width: WIDTH, height: HEIGHT, alt: `${viewName(record.view)}: the window as recorded` });
+  const mark = el('div', { class: 'mark', hidden: '' });
+  const figure = el('figure', { class: 'window' }, el('figcaption', { text: label }), el('div', { class: 'picture' }, img, mark));
+  return { figure, img, mark };
+}
+
+function drawingSection(section, entry) {
+  const record = entry.record;
+  const { figure, mark } = pictureFigure(entry, 'The window, as the real viewer drew it (800 × 600)');
+  const note = el('p', { class: 'note vertex-note', text: 'Select a vertex in the table to mark it here and in the outside view.' });
+  figure.append(note);
+
+  const reset = el('button', { type: 'button', class: 'reset', text: 'Reset the outside view' });
+  const outsideFigure = el(
+    'figure',
+    { class: 'outside' },
+    el('figcaption', { text: 'The scene from outside: drag to turn, wheel or pinch to zoom, right-drag or two fingers to pan' }),
+    el('div', { class: 'canvas-slot' }),
+    el(
+      'p',
+      { class: 'legend' },
+      el('span', { class: 'swatch', style: 'background:#c0c' }), ' the eye and where it looks; ',
+      'the view volume in black, its ', el('span', { class: 'swatch', style: 'background:#1ab333' }), ' near face and ',
+      el('span', { class: 'swatch', style: 'background:#e61a1a' }), ' far face',
+      outsides.get(entry.view).cutDepth > 0
+        ? el('span', {}, ' (here ', el('span', { class: 'swatch', style: 'background:#f90' }),
+            ` cut short at ${Math.round(outsides.get(entry.view).cutDepth)} units from the eye; it goes on to the far plane)`)
+        : '',
+      '; the selected vertex in black with its ray from the eye.',
+    ),
+    reset,
+  );
+  reset.addEventListener('click', () => resetOutside(entry.view));
+
+  const table = el('table', { class: 'vertices' });
+  table.append(
+    el('thead', {}, el('tr', {}, ...['#', 'primitive', 'world', 'eye', 'clip', 'normalised device', 'window (x, y, depth)', 'verdict'].map((h) => el('th', { text: h })))),
+  );
+  const body = el('tbody');
+  const rows = [];
+  record.vertices.forEach((vertex, i) => {
+    const tr = el(
+      'tr',
+      { tabindex: '0', 'aria-selected': 'false', 'data-vertex': String(i + 1) },
+      el('td', { text: String(i + 1) }),
+      el('td', { class: 'text', text: vertex.primitive }),
+      el('td', { text: tuple(vertex.world) }),
+      el('td', { text: tuple(vertex.eye) }),
+      el('td', { text: tuple(vertex.clip) }),
+      el('td', { text: tuple(vertex.ndc) }),
+      el('td', { text: tuple(vertex.window) }),
+      el('td', { class: 'text verdict', text: verdictOf(vertex) }),
+    );
+    if (!vertex.visible) tr.classList.add('out');
+    const select = () => {
+      for (const other of rows) other.setAttribute('aria-selected', 'false');
+      tr.setAttribute('aria-selected', 'true');
+      selectVertex(entry.view, i + 1, vertex, mark, note);
+    };
+    tr.addEventListener('click', select);
+    tr.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter' || event.key === ' ') {
+        event.preventDefault();
+        select();
+      }
+    });
+    rows.push(tr);
+    body.append(tr);
+  });
+  table.append(body);
+
+  section.append(
+    el('p', { class: 'summary', text: record.summary }),
+    el('div', { class: 'panes' }, figure, outsideFigure),
+    el('h3', { text: 'The matrices, as loaded' }),
+    el('div', { class: 'matrices' }, matrixBlock('Projection', record.projection), matrixBlock('Modelview', record.modelview)),
+    el('p', { class: 'note', text: `Viewport: ${record.viewport.join(', ')} (x, y, width, height).` }),
+    el('h3', { text: 'Every vertex, from the world to the window' }),
+    table,
+  );
+}
+
+function selectVertex(view, number, vertex, mark, note) {
+  const w = vertex.window;
+  const inside = w && w[0] >= 0 && w[0] <= WIDTH && w[1] >= 0 && w[1] <= HEIGHT;
+  // A mark just off the window's edge is still shown, beside the picture.
+  const near = w && w[0] >= -40 && w[0] <= WIDTH + 40 && w[1] >= -40 && w[1] <= HEIGHT + 40;
+  if (near) {
+    mark.style.left = `${(100 * w[0]) / WIDTH}%`;
+    mark.style.top = `${(100 * (HEIGHT - w[1])) / HEIGHT}%`;
+    mark.classList.toggle('clipped', !vertex.visible);
+    mark.hidden = false;
+  } else {
+    mark.hidden = true;
+  }
+  const where = w ? `window (${fmt(w[0])}, ${fmt(w[1])}), depth ${fmt(w[2])}` : 'no window position (it lies in the plane of the eye)';
+  let verdict;
+  if (vertex.visible) verdict = 'visible.';
+  else if (inside) verdict = `not drawn: it lies beyond the ${vertex.clipped_by.join(' and ')} plane, although it falls inside the window (dashed ring).`;
+  else if (near) verdict = `not drawn: it lies beyond the ${vertex.clipped_by.join(' and ')} plane, just outside the window (dashed ring).`;
+  else verdict = `not drawn: it lies beyond the ${vertex.clipped_by.join(' and ')} plane${w ? ', and outside the window' : ''}.`;
+  note.textContent = `Vertex ${number}, ${vertex.primitive} corner at ${tuple(vertex.world)}: ${where}; ${verdict}`;
+  markOutside(view, vertex);
+}
+
+function emptySection(section, entry) {
+  const { figure } = pictureFigure(entry, 'The window, as recorded (800 × 600)');
+  section.append(
+    el('p', { class: 'summary', text: entry.record.summary }),
+    el(
+      'p',
+      {},
+      'Nothing is drawn. This view\u2019s display routine makes no GL call at all: it clears nothing, ',
+      'loads no matrix and sends no vertex, so the recording holds no frame from it. The window therefore ',
+      'shows whatever the window system leaves in a new window: black on the Xvfb server where it was ',
+      'recorded; on another desktop it may be anything, even a copy of what lay behind it.',
+    ),
+    el('div', { class: 'panes' }, figure),
+  );
+}
+
+function viewSection(entry) {
+  const section = el('section', { id: `view-${entry.view}`, class: 'view', hidden: '' });
+  section.append(el('h2', { text: viewName(entry.view)[0].toUpperCase() + viewName(entry.view).slice(1) }));
+  if (entry.error) {
+    section.append(el('p', { class: 'failed', text: `Recording this view failed: ${entry.error}` }));
+    return section;
+  }
+  section.append(el('p', { class: 'caption', text: entry.record.caption }));
+  if (entry.record.draws) {
+    outsides.set(entry.view, buildOutside(entry.record));
+    drawingSection(section, entry);
+  } else {
+    emptySection(section, entry);
+  }
+  return section;
+}
+
+// ---- Comparing two views ----------------------------------------------------------
+
+const compareSection = el('section', { id: 'compare', class: 'compare', hidden: '' });
+const pickA = el('select', { 'aria-label': 'First view' });
+const pickB = el('select', { 'aria-label': 'Second view' });
+for (const entry of data.views) {
+  pickA.append(el('option', { value: entry.view, text: viewName(entry.view) }));
+  pickB.append(el('option', { value: entry.view, text: viewName(entry.view) }));
+}
+const compareBody = el('div');
+compareSection.append(el('h2', { text: 'Compare two views' }), el('p', {}, 'Compare ', pickA, ' with ', pickB), compareBody);
+const pick = () => {
+  location.hash = `compare-${pickA.value}-${pickB.value}`;
+};
+pickA.addEventListener('change', pick);
+pickB.addEventListener('change', pick);
+
+function differences(name, a, b) {
+  const found = [];
+  a.rows.forEach((row, r) =>
+    row.forEach((value, c) => {
+      const theirs = b.rows[r][c];
+      if (Math.abs(value - theirs) > 1e-9 * Math.max(1, Math.abs(value), Math.abs(theirs))) {
+        found.push(`${name} row ${r + 1}, column ${c + 1} (${fmt(value)} against ${fmt(theirs)})`);
+      }
+    }),
+  );
+  return found;
+}
+
+function showCompare(a, b) {
+  pickA.value = a;
+  pickB.value = b;
+  const ea = records.get(a);
+  const eb = records.get(b);
+  compareBody.replaceChildren();
+  const pictures = el('div', { class: 'panes' });
+  for (const entry of [ea, eb]) {
+    if (entry.error) pictures.append(el('p', { class: 'failed', text: `${viewName(entry.view)}: recording failed: ${entry.error}` }));
+    else pictures.append(pictureFigure(entry, `${viewName(entry.view)}: ${entry.record.caption}`).figure);
+  }
+  compareBody.append(pictures);
+  if (ea.error || eb.error) return;
+  const same = ea.picture_sha256 === eb.picture_sha256;
+  compareBody.append(
+    el('p', { class: 'summary pictures-verdict', text: same ? 'The two windows are identical, pixel for pixel.' : 'The two windows differ.' }),
+  );
+  if (!ea.record.draws || !eb.record.draws) {
+    const empty = [ea, eb].filter((e) => !e.record.draws).map((e) => viewName(e.view));
+    compareBody.append(el('p', { text: `${empty.join(' and ')} ${empty.length > 1 ? 'draw' : 'draws'} nothing, so there are no matrices to compare.` }));
+    return;
+  }
+  const found = [
+    ...differences('projection', ea.record.projection, eb.record.projection),
+    ...differences('modelview', ea.record.modelview, eb.record.modelview),
+  ];
+  compareBody.append(
+    el('p', { class: 'differences', text: found.length ? `Entries that differ: ${found.join('; ')}.` : 'The matrices are identical.' }),
+  );
+  for (const [title, key] of [['Projection', 'projection'], ['Modelview', 'modelview']]) {
+    compareBody.append(
+      el('h3', { text: title }),
+      el(
+        'div',
+        { class: 'matrices' },
+        el('div', {}, el('div', { class: 'note', text: viewName(a) }), matrixTable(ea.record[key], eb.record[key])),
+        el('div', {}, el('div', { class: 'note', text: viewName(b) }), matrixTable(eb.record[key], ea.record[key])),
+      ),
+    );
+  }
+}
+
+// ---- Navigation -------------------------------------------------------------------
+
+const nav = document.getElementById('views');
+const main = document.getElementById('atlas');
+const sections = new Map();
+for (const entry of data.views) {
+  const section = viewSection(entry);
+  sections.set(`view-${entry.view}`, section);
+  main.append(section);
+  nav.append(el('a', { href: `#view-${entry.view}`, text: entry.view === '0' ? 'default' : entry.view }));
+}
+sections.set('compare', compareSection);
+main.append(compareSection);
+nav.append(el('a', { href: '#compare-2-3', text: 'compare' }));
+
+function route() {
+  const hash = decodeURIComponent(location.hash.slice(1));
+  const compare = /^compare-(\d+)-(\d+)$/.exec(hash);
+  let key = sections.has(hash) && hash !== 'compare' ? hash : 'view-1';
+  if (compare && records.has(compare[1]) && records.has(compare[2])) key = 'compare';
+  for (const [name, section] of sections) section.hidden = name !== key;
+  for (const link of nav.children) {
+    const target = link.getAttribute('href').slice(1);
+    if (target === key || (key === 'compare' && target.startsWith('compare'))) link.setAttribute('aria-current', 'page');
+    else link.removeAttribute('aria-current');
+  }
+  if (key === 'compare') {
+    showCompare(compare[1], compare[2]);
+    return;
+  }
+  const view = key.slice('view-'.length);
+  if (outsides.has(view)) showOutside(view, sections.get(key).querySelector('.canvas-slot'));
+}
+window.addEventListener('hashchange', route);
+route();

@@ -1,0 +1,276 @@
+// The atlas page in a real browser (Debian's Chromium, headless): built by
+// the real generator from recordings of the real viewer, opened from a
+// file:// URL, and checked against what viewer-explain prints and against
+// the documented presets.
+// Usage: BUILD_DIR=build node --test tests/atlas.test.mjs
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test as nodeTest } from 'node:test';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { promisify } from 'node:util';
+import { launch } from '../learn/atlas/browser.mjs';
+
+const run = promisify(execFile);
+const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const build = path.resolve(process.env.BUILD_DIR ?? path.join(top, 'build'));
+const make = path.join(top, 'learn', 'atlas', 'make.mjs');
+const explain = path.join(build, 'viewer-explain');
+const views = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '10', '11', '12', '13', '0'];
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'atlas-test-'));
+const atlasDir = path.join(scratch, 'atlas');
+let browser;
+let failed = false;
+
+// A failing test keeps its files, and says where.
+function test(name, fn) {
+  nodeTest(name, async (t) => {
+    try {
+      await fn(t);
+    } catch (error) {
+      failed = true;
+      throw error;
+    }
+  });
+}
+
+before(async () => {
+  await run(process.execPath, [make, build, atlasDir], { timeout: 120_000 });
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  if (failed) console.log(`test files kept in ${scratch}`);
+  else fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// A fresh page on the atlas, with every console error, page error and
+// request it makes recorded.
+async function open(fragment, dir = atlasDir) {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
+  const seen = { errors: [], requests: [] };
+  page.on('console', (m) => m.type() === 'error' && seen.errors.push(m.text()));
+  page.on('pageerror', (e) => seen.errors.push(e.message));
+  page.on('request', (r) => seen.requests.push(r.url()));
+  await page.goto(`${pathToFileURL(path.join(dir, 'index.html'))}#${fragment}`);
+  await page.waitForFunction(() => window.atlas !== undefined);
+  return { page, seen };
+}
+
+const embedded = (page) => page.evaluate(() => JSON.parse(document.getElementById('atlas-data').textContent));
+
+// The outside canvas as the page drew it: how many pixels are not white,
+// and a digest of all of them.
+const outsidePixels = (page) =>
+  page.evaluate(() => {
+    const canvas = window.atlas.renderer.domElement;
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const context = copy.getContext('2d');
+    context.drawImage(canvas, 0, 0);
+    const d = context.getImageData(0, 0, copy.width, copy.height).data;
+    let drawn = 0;
+    let digest = 2166136261;
+    for (let i = 0; i < d.length; i += 4) {
+      if (d[i] < 250 || d[i + 1] < 250 || d[i + 2] < 250) drawn += 1;
+      digest = Math.imul(digest ^ (d[i] | (d[i + 1] << 8) | (d[i + 2] << 16)), 16777619);
+    }
+    return { drawn, digest, total: d.length / 4 };
+  });
+
+test('the page loads from file:// with no console error and no request beyond its own files', async () => {
+  const { page, seen } = await open('view-1');
+  for (const fragment of [...views.map((v) => `view-${v}`), 'compare-2-3', 'compare-8-1', 'nonsense']) {
+    await page.evaluate((f) => (location.hash = f), fragment);
+    await page.waitForFunction((f) => location.hash === `#${f}`, fragment);
+  }
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+  const own = pathToFileURL(atlasDir).href + '/';
+  const foreign = seen.requests.filter((url) => !url.startsWith(own));
+  assert.deepEqual(foreign, []);
+  assert.ok(seen.requests.some((url) => url.endsWith('/atlas.js')));
+});
+
+test("every drawing view's outside canvas is drawn, and a drag turns it", async () => {
+  const { page, seen } = await open('view-1');
+  const data = await embedded(page);
+  const drawing = data.views.filter((v) => v.record.draws).map((v) => v.view);
+  assert.deepEqual(drawing, ['1', '2', '3', '4', '5', '6', '7', '0']);
+  for (const view of drawing) {
+    await page.evaluate((v) => (location.hash = `view-${v}`), view);
+    const canvas = page.locator(`#view-${view} canvas`);
+    await canvas.waitFor();
+    const before = await outsidePixels(page);
+    assert.ok(before.drawn > before.total * 0.05, `view ${view}: only ${before.drawn} pixels drawn`);
+    const box = await canvas.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 + 120, box.y + box.height / 2 + 30, { steps: 6 });
+    await page.mouse.up();
+    const turned = await outsidePixels(page);
+    assert.notEqual(turned.digest, before.digest, `view ${view}: the drag changed nothing`);
+    // Reset brings the framing back, pixel for pixel.
+    await page.click(`#view-${view} button.reset`);
+    assert.equal((await outsidePixels(page)).digest, before.digest, `view ${view}: reset`);
+  }
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
+
+test('selecting vertex 9 of view 7 marks the window where explain 7 puts it, and the outside view', async () => {
+  const { stdout } = await run(explain, ['7'], { timeout: 60_000 });
+  const lines = stdout.split('\n');
+  const head = lines.findIndex((line) => /^ ?9 (line|triangle) /.test(line));
+  assert.ok(head > 0, 'explain 7 lists vertex 9');
+  const window = /window \(([-0-9.e+]+), ([-0-9.e+]+), /.exec(lines[head + 2]);
+  assert.ok(window, lines[head + 2]);
+  const [x, y] = [Number(window[1]), Number(window[2])];
+
+  const { page, seen } = await open('view-7');
+  const before = await outsidePixels(page);
+  await page.click('#view-7 tr[data-vertex="9"]');
+  const mark = await page.locator('#view-7 .mark').boundingBox();
+  const picture = await page.locator('#view-7 .picture img').boundingBox();
+  assert.ok(mark, 'the mark is shown');
+  const markX = ((mark.x + mark.width / 2 - picture.x) * 800) / picture.width;
+  const markY = 600 - ((mark.y + mark.height / 2 - picture.y) * 600) / picture.height;
+  assert.ok(Math.abs(markX - x) <= 2 && Math.abs(markY - y) <= 2, `mark at (${markX}, ${markY}), explain says (${x}, ${y})`);
+  assert.notEqual((await outsidePixels(page)).digest, before.digest, 'the outside view marks the vertex');
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
+
+test("view 4's summary names the far plane; comparing marks only the entries that differ", async () => {
+  const { page, seen } = await open('view-4');
+  assert.match(await page.locator('#view-4 .summary').textContent(), /beyond the far plane/);
+
+  // Views 2 and 3: the same picture, and only the modelview's z translation differs.
+  await page.evaluate(() => (location.hash = 'compare-2-3'));
+  await page.locator('#compare .differences').waitFor();
+  assert.match(await page.locator('#compare .pictures-verdict').textContent(), /identical, pixel for pixel/);
+  const marked = async () =>
+    page.$$eval('#compare td.differs', (cells) =>
+      cells.map((c) => `${c.closest('.matrices').previousElementSibling.textContent} ${c.dataset.row},${c.dataset.column}`),
+    );
+  assert.deepEqual(await marked(), ['Modelview 2,3', 'Modelview 2,3']);
+
+  // Views 1 and 7: only the projection's x and y scale.
+  await page.evaluate(() => (location.hash = 'compare-1-7'));
+  await page.waitForFunction(() => document.querySelector('#compare select').value === '1' &&
+    document.querySelectorAll('#compare select')[1].value === '7');
+  assert.deepEqual(await marked(), ['Projection 0,0', 'Projection 1,1', 'Projection 0,0', 'Projection 1,1']);
+  assert.match(await page.locator('#compare .pictures-verdict').textContent(), /differ/);
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
+
+test('the embedded data match explain --json for every view', async () => {
+  const { page } = await open('view-1');
+  const data = await embedded(page);
+  await page.close();
+  assert.deepEqual(data.views.map((v) => v.view), views);
+  const printed = await Promise.all(views.map((v) => run(explain, [v, '--json'], { timeout: 60_000 })));
+  views.forEach((view, i) => {
+    assert.equal(data.views[i].error, null);
+    assert.deepEqual(data.views[i].record, JSON.parse(printed[i].stdout), `view ${view}`);
+  });
+});
+
+// Column-major 4 x 4 matrices, as three.js keeps them.
+const apply = (m, [x, y, z]) => [0, 1, 2, 3].map((r) => m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r]);
+
+test("view 2's outside view shows its box where the documented preset puts it", async () => {
+  const { page, seen } = await open('view-2');
+  // The observer is the page's own choice; the box is the preset's:
+  // glOrtho(-5, 10, 0, 15, 0, 200) from the eye at z = 45, looking down -z.
+  const observer = await page.evaluate(() => ({
+    projection: window.atlas.camera.projectionMatrix.elements,
+    view: window.atlas.camera.matrixWorldInverse.elements,
+    width: window.atlas.renderer.domElement.width,
+    height: window.atlas.renderer.domElement.height,
+  }));
+  const corners = [];
+  for (const z of [45, -155]) for (const [x, y] of [[-5, 0], [10, 0], [10, 15], [-5, 15]]) corners.push([x, y, z]);
+  const edges = [[0, 1], [1, 2], [2, 3], [3, 0], [4, 5], [5, 6], [6, 7], [7, 4], [0, 4], [1, 5], [2, 6], [3, 7]];
+  const samples = [];
+  for (const [a, b] of edges) {
+    for (let t = 0.05; t < 1; t += 0.1) {
+      const world = corners[a].map((c, k) => c + (corners[b][k] - c) * t);
+      const eye = apply(observer.view, world);
+      if (eye[2] > -1) continue; // behind the observer
+      const clip = apply(observer.projection, eye.slice(0, 3));
+      const px = ((clip[0] / clip[3] + 1) / 2) * observer.width;
+      const py = ((1 - clip[1] / clip[3]) / 2) * observer.height;
+      if (px < 3 || px > observer.width - 3 || py < 3 || py > observer.height - 3) continue;
+      samples.push([px, py]);
+    }
+  }
+  const verdicts = await page.evaluate((points) => {
+    const canvas = window.atlas.renderer.domElement;
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const context = copy.getContext('2d');
+    context.drawImage(canvas, 0, 0);
+    return points.map(([x, y]) => {
+      const d = context.getImageData(Math.round(x) - 2, Math.round(y) - 2, 5, 5).data;
+      let dark = false;
+      let scene = false;
+      for (let i = 0; i < d.length; i += 4) {
+        if (d[i] < 120 && d[i + 1] < 120 && d[i + 2] < 120) dark = true;
+        // A saturated colour: the scene's, or the eye's magenta.
+        const high = Math.max(d[i], d[i + 1], d[i + 2]);
+        const low = Math.min(d[i], d[i + 1], d[i + 2]);
+        if (high > 180 && low < 60) scene = true;
+      }
+      return { dark, scene };
+    });
+  }, samples);
+  const checked = verdicts.filter((v) => v.dark || !v.scene); // the scene or the eye may hide an edge
+  assert.ok(checked.length > 20, `only ${checked.length} points of the outline to check`);
+  const missing = samples.filter((_, i) => !verdicts[i].dark && !verdicts[i].scene);
+  assert.deepEqual(missing, [], 'no outline at these canvas points');
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
+
+test('a folder with other files keeps them; a view that fails is said on the page and in the exit status', async () => {
+  const dir = path.join(scratch, 'shared');
+  fs.mkdirSync(path.join(dir, 'notes'), { recursive: true });
+  fs.writeFileSync(path.join(dir, 'notes.txt'), 'mine');
+  const viewer = path.join(scratch, 'viewer-failing-8');
+  fs.writeFileSync(
+    viewer,
+    `#!/bin/sh\nif [ "$1" = 8 ]; then echo "view 8 fails on purpose" >&2; exit 3; fi\nexec "${build}/viewer" "$@"\n`,
+    { mode: 0o755 },
+  );
+  const result = await run(process.execPath, [make, build, dir], { env: { ...process.env, VIEWER_BINARY: viewer }, timeout: 120_000 }).then(
+    () => ({ code: 0 }),
+    (error) => error,
+  );
+  assert.equal(result.code, 1);
+  assert.match(result.stderr, /^atlas: view 8: .*view 8 fails on purpose\n$/);
+  assert.match(result.stdout, /^Wrote .*index\.html, .*atlas\.js and 13 window pictures/);
+  const written = views.filter((v) => v !== '8').map((v) => `view-${v}.png`);
+  assert.deepEqual(fs.readdirSync(dir).sort(), ['atlas.js', 'index.html', 'notes', 'notes.txt', ...written].sort());
+  assert.equal(fs.readFileSync(path.join(dir, 'notes.txt'), 'utf8'), 'mine');
+
+  const { page, seen } = await open('view-8', dir);
+  assert.match(await page.locator('#view-8 .failed').textContent(), /view 8 fails on purpose/);
+  await page.evaluate(() => (location.hash = 'view-1'));
+  await page.locator('#view-1 canvas').waitFor();
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+
+  // A folder that cannot be made: one line, status 1, nothing recorded.
+  const blocked = path.join(dir, 'notes.txt', 'atlas');
+  const refused = await run(process.execPath, [make, build, blocked]).then(() => ({ code: 0 }), (error) => error);
+  assert.equal(refused.code, 1);
+  assert.match(refused.stderr, /^atlas: cannot write .*notes\.txt\/atlas: .+\n$/);
+});
