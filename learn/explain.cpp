@@ -259,8 +259,8 @@ int main(int argc, char** argv) {
   try {
     const RecordedFrame frame = RecordFirstFrame(argv[1]);
     errno = 0;
-    if (!window_path.empty() && !WritePng(window_path, frame.picture.width, frame.picture.height,
-                                          frame.picture.rgb)) {
+    if (!window_path.empty() &&
+        !WritePng(window_path, frame.picture.width, frame.picture.height, frame.picture.rgb)) {
       std::fprintf(stderr, "%s: cannot write %s: %s\n", name.c_str(), window_path.c_str(),
                    errno != 0 ? std::strerror(errno) : "write failed");
       return 1;
