@@ -16,9 +16,11 @@ export function chromiumPath() {
   throw new Error('chromium not found: install the Debian package chromium');
 }
 
+// Chromium's sandbox cannot run as root; for anyone else it stays on.
 export function launch() {
   return chromium.launch({
     executablePath: chromiumPath(),
+    chromiumSandbox: process.getuid?.() !== 0,
     timeout: 30_000,
     args: [
       '--disable-background-networking',
