@@ -7,7 +7,7 @@
 // - one frame of an orbit (the camera turned by one degree, drawn, and the
 //   pixels waited for) against an empty frame drawn and waited for alike;
 // - the page's size on disk.
-// Usage: node bench/atlas_bench.mjs BUILD_DIR [ROUNDS]   (scripts/bench runs it)
+// Usage: node bench/atlas_bench.mjs BUILD_DIR [ROUNDS [FRAMES]]   (scripts/bench runs it)
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -18,6 +18,7 @@ import { launch } from '../learn/atlas/browser.mjs';
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const build = path.resolve(process.argv[2] ?? path.join(top, 'build'));
 const rounds = Number(process.argv[3] ?? 5);
+const frameCount = Number(process.argv[4] ?? 200);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'atlas-bench-'));
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -95,12 +96,12 @@ try {
     }
     render();
     return { orbit, bare };
-  }, 200);
+  }, frameCount);
   await browser.close();
   const orbit = median(frames.orbit);
   const bare = median(frames.bare);
   const p95 = [...frames.orbit].sort((a, b) => a - b)[Math.floor(frames.orbit.length * 0.95)];
-  console.log(`one orbit frame (200 frames, median; 95th percentile ${ms(p95)}): ${ms(orbit)}; empty frame ${ms(bare)}; ratio ${(orbit / bare).toFixed(2)}`);
+  console.log(`one orbit frame (${frameCount} frames, median; 95th percentile ${ms(p95)}): ${ms(orbit)}; empty frame ${ms(bare)}; ratio ${(orbit / bare).toFixed(2)}`);
 
   const sizes = fs.readdirSync(atlasDir).map((name) => [name, fs.statSync(path.join(atlasDir, name)).size]);
   const total = sizes.reduce((sum, [, size]) => sum + size, 0);

@@ -11,26 +11,44 @@ out=$2
 mkdir -p "$out"
 views=(1 2 3 4 5 6 7 8 9 10 11 12 13 0)
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# Runs still going when the gallery is stopped are stopped too; each removes
+# its own scratch directory on SIGTERM.
+trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$scratch"' EXIT
 trap 'exit 143' TERM HUP
 trap 'exit 130' INT
 
 # Each run mostly waits on the X server and the viewer: run more than one a
-# core. A failing run exits 255, on which xargs starts no further run.
+# core. After the first failure no further run starts; those under way are
+# waited for (each bounds its own waits), and the first failing view, in the
+# order of the views, is named.
 jobs=$(( $(nproc) < 2 ? 4 : 2 * $(nproc) ))
-status=0
-printf '%s\n' "${views[@]}" | xargs -P "$jobs" -I{} sh -c \
-  '"$1" {} "$2/world-{}.png" --window "$2/view-{}.png" --caption "$3/caption-{}.txt" \
-     >/dev/null 2>"$3/error-{}" || exit 255' \
-  sh "$build/viewer-worldview" "$out" "$scratch" 2>/dev/null || status=$?
-if [[ $status -ne 0 ]]; then
+record() {
+  "$build/viewer-worldview" "$1" "$out/world-$1.png" --window "$out/view-$1.png" \
+    --caption "$scratch/caption-$1.txt" >/dev/null 2>"$scratch/error-$1"
+}
+failed=0
+running=0
+for v in "${views[@]}"; do
+  if ((running >= jobs)); then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  ((failed)) && break
+  record "$v" &
+  running=$((running + 1))
+done
+while ((running > 0)); do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+if ((failed)); then
   for v in "${views[@]}"; do
     if [[ -s "$scratch/error-$v" ]]; then
       echo "gallery: view $v: $(head -1 "$scratch/error-$v")" >&2
       exit 1
     fi
   done
-  echo "gallery: the runs failed (xargs status $status)" >&2
+  echo "gallery: a run failed without a word" >&2
   exit 1
 fi
 
