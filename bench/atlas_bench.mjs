@@ -8,6 +8,8 @@
 //   pixels waited for) against an empty frame drawn and waited for alike;
 // - the page's size on disk.
 // Usage: node bench/atlas_bench.mjs BUILD_DIR [ROUNDS [FRAMES]]   (scripts/bench runs it)
+//        node bench/atlas_bench.mjs BUILD_DIR --smoke   (once, briefly, without
+//        the gallery's baseline: the test suite's check that this still runs)
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -17,8 +19,9 @@ import { launch } from '../learn/atlas/browser.mjs';
 
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const build = path.resolve(process.argv[2] ?? path.join(top, 'build'));
-const rounds = Number(process.argv[3] ?? 5);
-const frameCount = Number(process.argv[4] ?? 200);
+const smoke = process.argv[3] === '--smoke';
+const rounds = smoke ? 1 : Number(process.argv[3] ?? 5);
+const frameCount = smoke ? 20 : Number(process.argv[4] ?? 200);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'atlas-bench-'));
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -40,11 +43,15 @@ try {
   const atlasDir = path.join(scratch, 'atlas');
   for (let round = 0; round < rounds; ++round) {
     atlasTimes.push(timed([process.execPath, path.join(top, 'learn', 'atlas', 'make.mjs'), build, atlasDir]));
-    galleryTimes.push(timed(['bash', path.join(top, 'learn', 'gallery.sh'), build, path.join(scratch, 'gallery')]));
+    if (!smoke) galleryTimes.push(timed(['bash', path.join(top, 'learn', 'gallery.sh'), build, path.join(scratch, 'gallery')]));
   }
   const atlas = median(atlasTimes);
-  const gallery = median(galleryTimes);
-  console.log(`build, all 14 views (${rounds} rounds, medians): atlas ${ms(atlas)}, gallery ${ms(gallery)}, ratio ${(atlas / gallery).toFixed(2)}`);
+  if (smoke) {
+    console.log(`build, all 14 views: atlas ${ms(atlas)} (smoke run: the gallery is not timed)`);
+  } else {
+    const gallery = median(galleryTimes);
+    console.log(`build, all 14 views (${rounds} rounds, medians): atlas ${ms(atlas)}, gallery ${ms(gallery)}, ratio ${(atlas / gallery).toFixed(2)}`);
+  }
 
   // The page in headless Chromium.
   const browser = await launch();
