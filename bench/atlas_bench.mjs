@@ -6,6 +6,9 @@
 //   DOMContentLoaded;
 // - one frame of an orbit (the camera turned by one degree, drawn, and the
 //   pixels waited for) against an empty frame drawn and waited for alike;
+// - one change of a value in the Try panel (the field of view typed), which
+//   redraws the preview and the outside view, waited for on both canvases,
+//   against the same empty frames;
 // - the page's size on disk.
 // Usage: node bench/atlas_bench.mjs BUILD_DIR [ROUNDS [FRAMES]]   (scripts/bench runs it)
 //        node bench/atlas_bench.mjs BUILD_DIR --smoke   (once, briefly, without
@@ -104,11 +107,34 @@ try {
     render();
     return { orbit, bare };
   }, frameCount);
+  const changes = await page.evaluate(async (count) => {
+    const { renderer, previewRenderer } = window.atlas;
+    const pixel = new Uint8Array(4);
+    const wait = (r) => {
+      const gl = r.getContext();
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+    };
+    const field = document.querySelector('#view-1 .try input.value[data-field="fovy"]');
+    const times = [];
+    for (let i = 0; i < count; ++i) {
+      const t = performance.now();
+      field.value = String(20 + (i % 40));
+      field.dispatchEvent(new Event('input'));
+      wait(previewRenderer);
+      wait(renderer);
+      times.push(performance.now() - t);
+    }
+    return times;
+  }, frameCount);
   await browser.close();
+  const change = median(changes);
+  const changeP95 = [...changes].sort((a, b) => a - b)[Math.floor(changes.length * 0.95)];
   const orbit = median(frames.orbit);
   const bare = median(frames.bare);
   const p95 = [...frames.orbit].sort((a, b) => a - b)[Math.floor(frames.orbit.length * 0.95)];
   console.log(`one orbit frame (${frameCount} frames, median; 95th percentile ${ms(p95)}): ${ms(orbit)}; empty frame ${ms(bare)}; ratio ${(orbit / bare).toFixed(2)}`);
+
+  console.log(`one change in the Try panel, preview and outside view redrawn (${frameCount} changes, median; 95th percentile ${ms(changeP95)}): ${ms(change)}; ratio to an empty frame ${(change / bare).toFixed(2)}`);
 
   const sizes = fs.readdirSync(atlasDir).map((name) => [name, fs.statSync(path.join(atlasDir, name)).size]);
   const total = sizes.reduce((sum, [, size]) => sum + size, 0);

@@ -1,7 +1,8 @@
 // The atlas page in a real browser (Debian's Chromium, headless): built by
 // the real generator from recordings of the real viewer, opened from a
-// file:// URL, and checked against what viewer-explain prints and against
-// the documented presets.
+// file:// URL, and checked against what viewer-explain prints, against the
+// documented presets, and (its "Try" panel) against the real viewer built
+// from the row it prints.
 // Usage: BUILD_DIR=build node --test tests/atlas.test.mjs
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -104,7 +105,7 @@ test("every drawing view's outside canvas is drawn, and a drag turns it", async 
   assert.deepEqual(drawing, ['1', '2', '3', '4', '5', '6', '7', '0']);
   for (const view of drawing) {
     await page.evaluate((v) => (location.hash = `view-${v}`), view);
-    const canvas = page.locator(`#view-${view} canvas`);
+    const canvas = page.locator(`#view-${view} .outside canvas`);
     await canvas.waitFor();
     const before = await outsidePixels(page);
     assert.ok(before.drawn > before.total * 0.05, `view ${view}: only ${before.drawn} pixels drawn`);
@@ -135,8 +136,8 @@ test('selecting vertex 9 of view 7 marks the window where explain 7 puts it, and
   const { page, seen } = await open('view-7');
   const before = await outsidePixels(page);
   await page.click('#view-7 tr[data-vertex="9"]');
-  const mark = await page.locator('#view-7 .mark').boundingBox();
-  const picture = await page.locator('#view-7 .picture img').boundingBox();
+  const mark = await page.locator('#view-7 > .panes .mark').boundingBox();
+  const picture = await page.locator('#view-7 > .panes .picture img').boundingBox();
   assert.ok(mark, 'the mark is shown');
   const markX = ((mark.x + mark.width / 2 - picture.x) * 800) / picture.width;
   const markY = 600 - ((mark.y + mark.height / 2 - picture.y) * 600) / picture.height;
@@ -148,7 +149,7 @@ test('selecting vertex 9 of view 7 marks the window where explain 7 puts it, and
 
 test("view 4's summary names the far plane; comparing marks only the entries that differ", async () => {
   const { page, seen } = await open('view-4');
-  assert.match(await page.locator('#view-4 .summary').textContent(), /beyond the far plane/);
+  assert.match(await page.locator('#view-4 > .summary').textContent(), /beyond the far plane/);
 
   // Views 2 and 3: the same picture, and only the modelview's z translation differs.
   await page.evaluate(() => (location.hash = 'compare-2-3'));
@@ -264,7 +265,7 @@ test('a folder with other files keeps them; a view that fails is said on the pag
   const { page, seen } = await open('view-8', dir);
   assert.match(await page.locator('#view-8 .failed').textContent(), /view 8 fails on purpose/);
   await page.evaluate(() => (location.hash = 'view-1'));
-  await page.locator('#view-1 canvas').waitFor();
+  await page.locator('#view-1 .outside canvas').waitFor();
   await page.close();
   assert.deepEqual(seen.errors, []);
 
@@ -273,4 +274,207 @@ test('a folder with other files keeps them; a view that fails is said on the pag
   const refused = await run(process.execPath, [make, build, blocked]).then(() => ({ code: 0 }), (error) => error);
   assert.equal(refused.code, 1);
   assert.match(refused.stderr, /^atlas: cannot write .*notes\.txt\/atlas: .+\n$/);
+});
+
+// ---- The "Try" panel --------------------------------------------------------------
+
+// The matrices the panel shows, read back at full precision.
+const triedMatrices = (page, view) =>
+  page.evaluate((v) => {
+    const rows = (selector) =>
+      [...document.querySelectorAll(`#view-${v} ${selector} tr`)].map((tr) => [...tr.children].map((td) => Number(td.title)));
+    return { projection: rows('.tried-projection'), modelview: rows('.tried-modelview') };
+  }, view);
+
+// Entry by entry, to 1e-6 of the matrix's largest entry.
+function assertSameMatrix(got, want, what) {
+  const scale = Math.max(...want.flat().map(Math.abs));
+  want.forEach((row, r) =>
+    row.forEach((value, c) =>
+      assert.ok(Math.abs(got[r][c] - value) <= 1e-6 * scale, `${what} row ${r} column ${c}: ${got[r][c]}, want ${value}`),
+    ),
+  );
+}
+
+// The real window, as raw RGB, through ImageMagick.
+async function pixelsOf(png) {
+  const { stdout } = await run('convert', [png, '-depth', '8', 'rgb:-'], { encoding: 'buffer', maxBuffer: 1 << 24 });
+  return stdout;
+}
+
+// The preview canvas, as raw RGBA.
+const previewPixels = async (page) =>
+  Buffer.from(
+    await page.evaluate(() => {
+      const canvas = window.atlas.previewRenderer.domElement;
+      const copy = document.createElement('canvas');
+      copy.width = canvas.width;
+      copy.height = canvas.height;
+      const context = copy.getContext('2d');
+      context.drawImage(canvas, 0, 0);
+      const bytes = context.getImageData(0, 0, copy.width, copy.height).data;
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return btoa(text);
+    }),
+    'base64',
+  );
+
+// The preview against the real window on a grid of sample pixels, each where
+// the real picture is one colour for two pixels around (edges aside), with
+// the picture tests' tolerance of 8 a channel. Every colour of the real
+// picture must be among the samples.
+function assertSamePicture(real, preview, what) {
+  const at = (x, y) => [real[3 * (y * 800 + x)], real[3 * (y * 800 + x) + 1], real[3 * (y * 800 + x) + 2]];
+  const near = (a, b) => a.every((v, k) => Math.abs(v - b[k]) <= 8);
+  const wrong = [];
+  const colours = new Set();
+  for (let y = 4; y < 596; y += 8) {
+    for (let x = 4; x < 796; x += 8) {
+      const want = at(x, y);
+      let uniform = true;
+      for (let dy = -2; dy <= 2 && uniform; ++dy) for (let dx = -2; dx <= 2 && uniform; ++dx) uniform = near(at(x + dx, y + dy), want);
+      if (!uniform) continue;
+      colours.add(want.join());
+      const i = 4 * (y * 800 + x);
+      const got = [preview[i], preview[i + 1], preview[i + 2]];
+      if (!near(got, want)) wrong.push(`(${x}, ${y}): ${got} for ${want}`);
+    }
+  }
+  assert.deepEqual(wrong.slice(0, 5), [], `${what}: ${wrong.length} sample pixels differ`);
+  assert.ok(colours.size >= 1, what);
+  return colours;
+}
+
+async function setField(page, view, field, value) {
+  await page.fill(`#view-${view} .try input.value[data-field="${field}"]`, String(value));
+}
+
+test("with each drawing view's recorded values the panel's matrices are the recorded ones and its preview is the real window", async () => {
+  const { page, seen } = await open('view-1');
+  const data = await embedded(page);
+  for (const entry of data.views.filter((v) => v.record.draws)) {
+    await page.evaluate((v) => (location.hash = `view-${v}`), entry.view);
+    await page.locator(`#view-${entry.view} .try .preview-canvas`).waitFor();
+    const tried = await triedMatrices(page, entry.view);
+    assertSameMatrix(tried.projection, entry.record.projection.rows, `view ${entry.view} projection`);
+    assertSameMatrix(tried.modelview, entry.record.modelview.rows, `view ${entry.view} modelview`);
+    const colours = assertSamePicture(await pixelsOf(path.join(atlasDir, entry.picture)), await previewPixels(page), `view ${entry.view}`);
+    if (entry.view !== '4') assert.ok(colours.has('255,0,0'), `view ${entry.view}: no red among the samples`);
+  }
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
+
+test("view 1 with a field of view of 20 is view 7, and view 2 with the eye at z = 90 is view 3", async () => {
+  const { page, seen } = await open('view-1');
+  const data = await embedded(page);
+  const record = (v) => data.views.find((e) => e.view === v);
+  for (const [view, field, value, target] of [['1', 'fovy', 20, '7'], ['2', 'eye.2', 90, '3']]) {
+    await page.evaluate((v) => (location.hash = `view-${v}`), view);
+    await setField(page, view, field, value);
+    const want = record(target);
+    const tried = await triedMatrices(page, view);
+    assertSameMatrix(tried.projection, want.record.projection.rows, `${view} as ${target}: projection`);
+    assertSameMatrix(tried.modelview, want.record.modelview.rows, `${view} as ${target}: modelview`);
+    const verdicts = await page.$$eval(`#view-${view} .try-vertices td.verdict`, (cells) => cells.map((c) => c.textContent));
+    assert.deepEqual(verdicts, want.record.vertices.map((v) => (v.visible ? 'visible' : `clipped: beyond ${v.clipped_by.join(', ')}`)));
+    assertSamePicture(await pixelsOf(path.join(atlasDir, want.picture)), await previewPixels(page), `${view} as ${target}`);
+  }
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
+
+test('the row printed for a tried setting, pasted into a copy of the table and built, makes the real viewer record what the page showed', async () => {
+  const { page, seen } = await open('view-1');
+  await setField(page, '1', 'fovy', 20);
+  await page.click('#view-1 .try button.switch'); // to the matched orthographic box
+  const row = await page.locator('#view-1 .preset-row').textContent();
+  assert.match(row, /^\/\* 1 \*\/ \{kOrtho, /);
+  const shown = await triedMatrices(page, '1');
+  const preview = await previewPixels(page);
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+
+  const copy = path.join(scratch, 'copy');
+  for (const part of ['CMakeLists.txt', 'src', 'docs']) fs.cpSync(path.join(top, part), path.join(copy, part), { recursive: true });
+  const table = path.join(copy, 'src', 'display.cpp');
+  const source = fs.readFileSync(table, 'utf8');
+  const pasted = source.replace(/^(\s*)\/\* 1 \*\/ \{.*$/m, (_, indent) => indent + row);
+  assert.notEqual(pasted, source);
+  fs.writeFileSync(table, pasted);
+  const tree = path.join(copy, 'build');
+  // Unoptimised: what matters here is the table, and it builds in half the time.
+  await run('cmake', ['-S', copy, '-B', tree, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=Debug', '-DVIEWER_TOOLS=OFF', '-DVIEWER_TESTS=OFF', '-DVIEWER_WERROR=ON'], { timeout: 60_000 });
+  await run('cmake', ['--build', tree, '--target', 'viewer'], { timeout: 90_000 });
+  const picture = path.join(scratch, 'tried-1.png');
+  const { stdout } = await run(explain, ['1', '--json', '--window', picture], {
+    env: { ...process.env, VIEWER_BINARY: path.join(tree, 'viewer') },
+    timeout: 60_000,
+  });
+  const recorded = JSON.parse(stdout);
+  assertSameMatrix(shown.projection, recorded.projection.rows, 'projection');
+  assertSameMatrix(shown.modelview, recorded.modelview.rows, 'modelview');
+  assert.equal(recorded.projection.gl_calls.filter((c) => c.startsWith('glOrtho')).length, 1);
+  assertSamePicture(await pixelsOf(picture), preview, 'the tried box');
+});
+
+test('each bad input says why on its field, keeps the last valid state and throws nothing; a fragment reopens the same values', async () => {
+  const { page, seen } = await open('view-1');
+  const cases = [
+    ['1', 'fovy', 'abc', 'fovy', /is not a number/],
+    ['1', 'fovy', '0', 'fovy', /between 0 and 180/],
+    ['1', 'fovy', '180', 'fovy', /between 0 and 180/],
+    ['1', 'near', '0', 'near', /greater than 0/],
+    ['1', 'near', '2000', 'far', /greater than near/],
+    ['1', 'eye.0', '0', null, null], // a step on the way to eye = centre
+    ['1', 'eye.1', '5', null, null],
+    ['1', 'eye.2', '0', 'centre', /differ from the eye/],
+    ['1', 'up.1', '-15', null, null],
+    ['2', 'left', 'x1', 'left', /is not a number/],
+    ['2', 'right', '-5', 'right', /left and right must differ/i],
+    ['2', 'top', '0', 'top', /bottom and top must differ/i],
+    ['2', 'far', '0', 'far', /near and far must differ/i],
+    ['2', 'up.2', '1', null, null], // up (0, 1, 1), still fine
+    ['2', 'up.1', '0', 'up', /parallel/], // up (0, 0, 1), along the line of sight
+  ];
+  for (const [view, field, text, where, reason] of cases) {
+    await page.evaluate((v) => (location.hash = `view-${v}`), view);
+    const input = `#view-${view} .try input.value[data-field="${field}"]`;
+    const before = await page.inputValue(input);
+    const last = await triedMatrices(page, view);
+    await setField(page, view, field, text);
+    if (!where) continue;
+    const said = await page.locator(`#view-${view} .try .problem[data-for="${where}"]`).textContent();
+    assert.match(said, reason, `${field} = ${text}`);
+    assert.equal(said.split('\n').length, 1);
+    assert.deepEqual(await triedMatrices(page, view), last, `${field} = ${text}: the last valid state stays`);
+    await setField(page, view, field, before);
+  }
+  // Reset brings the recorded values back, without a word of complaint.
+  await page.evaluate(() => (location.hash = 'view-1'));
+  await page.click('#view-1 .try button.try-reset');
+  assert.equal(await page.locator('#view-1 .try .problem[data-for]:not(:empty)').count(), 0);
+  assert.ok(await page.locator('#view-1 .try .stale').isHidden());
+
+  // A tried setting in the fragment opens the same in a fresh page.
+  await setField(page, '1', 'fovy', 25);
+  await setField(page, '1', 'eye.2', 60);
+  const url = await page.evaluate(() => location.href);
+  assert.match(url, /#view-1\?try=persp&fovy=25&/);
+  const shown = await triedMatrices(page, '1');
+  const row = await page.locator('#view-1 .preset-row').textContent();
+  await page.close();
+  const fresh = await browser.newPage();
+  const errors = [];
+  fresh.on('pageerror', (e) => errors.push(e.message));
+  fresh.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+  await fresh.goto(url);
+  await fresh.waitForFunction(() => window.atlas && window.atlas.lastTry);
+  assert.equal(await fresh.inputValue('#view-1 .try input.value[data-field="fovy"]'), '25');
+  assert.equal(await fresh.inputValue('#view-1 .try input.value[data-field="eye.2"]'), '60');
+  assert.deepEqual(await triedMatrices(fresh, '1'), shown);
+  assert.equal(await fresh.locator('#view-1 .preset-row').textContent(), row);
+  await fresh.close();
+  assert.deepEqual([...seen.errors, ...errors], []);
 });

@@ -4,9 +4,11 @@
 // demand only: when the view, the camera or the selected vertex changes.
 import {
   BufferGeometry,
+  Camera,
   ColorManagement,
   DoubleSide,
   Float32BufferAttribute,
+  Group,
   LinearSRGBColorSpace,
   LineBasicMaterial,
   LineSegments,
@@ -21,6 +23,7 @@ import {
   WebGLRenderer,
 } from 'three';
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
+import * as Try from './try.js';
 
 // Colours reach the screen as given, as in the viewer's own window.
 ColorManagement.enabled = false;
@@ -60,9 +63,9 @@ const rowsToMatrix = (rows) => new Matrix4().set(...rows.flat());
 // taken back through the inverse of projection x modelview. A frustum that
 // reaches further than 1.5 times the depth of the scene's farthest vertex is
 // cut there; cutDepth says where (0 when it is not cut).
-function volumeOf(record) {
-  const projection = rowsToMatrix(record.projection.rows);
-  const modelview = rowsToMatrix(record.modelview.rows);
+function volumeOf(projectionRows, modelviewRows, perspective, vertices) {
+  const projection = rowsToMatrix(projectionRows);
+  const modelview = rowsToMatrix(modelviewRows);
   const toWorld = projection.clone().multiply(modelview).invert();
   const corner = (x, y, z) => {
     const p = new Vector4(x, y, z, 1).applyMatrix4(toWorld);
@@ -73,10 +76,9 @@ function volumeOf(record) {
   const corners = [];
   for (const z of [-1, 1]) for (let i = 0; i < 4; ++i) corners.push(corner(xs[i], ys[i], z));
   let cutDepth = 0;
-  const perspective = record.projection.glu !== null;
   if (perspective) {
     const depth = (p) => -new Vector4(p.x, p.y, p.z, 1).applyMatrix4(modelview).z;
-    const sceneDepth = Math.max(0, ...record.vertices.map((v) => depth(v3(v.world))));
+    const sceneDepth = Math.max(0, ...vertices.map((v) => depth(v3(v.world))));
     const nearDepth = depth(corners[0]);
     const farDepth = depth(corners[4]);
     const shown = Math.max(1.5 * sceneDepth, 2 * nearDepth);
@@ -190,58 +192,100 @@ function pieces(points, count = 64) {
   return out;
 }
 
+// Materials by kind and colour, made once: a change of the tried values
+// rebuilds geometry only.
+const materials = new Map();
+function material(kind, color) {
+  const key = `${kind} ${color}`;
+  if (!materials.has(key)) {
+    if (kind === 'vertex-lines') materials.set(key, new LineBasicMaterial({ vertexColors: true }));
+    else if (kind === 'lines') materials.set(key, new LineBasicMaterial({ color }));
+    else if (kind === 'face') materials.set(key, new MeshBasicMaterial({ color, transparent: true, opacity: 0.22, side: DoubleSide, depthWrite: false }));
+    else materials.set(key, new MeshBasicMaterial({ color }));
+  }
+  return materials.get(key);
+}
+
 function lines(points, colors, color) {
   const geometry = new BufferGeometry();
   geometry.setAttribute('position', new Float32BufferAttribute(points.flatMap((p) => [p.x, p.y, p.z]), 3));
   if (colors) geometry.setAttribute('color', new Float32BufferAttribute(colors.flat(), 3));
-  const material = colors ? new LineBasicMaterial({ vertexColors: true }) : new LineBasicMaterial({ color });
-  return new LineSegments(geometry, material);
+  return new LineSegments(geometry, colors ? material('vertex-lines') : material('lines', color));
 }
 
 function face(points, color) {
   const [a, b, c, d] = points;
   const geometry = new BufferGeometry();
   geometry.setAttribute('position', new Float32BufferAttribute([a, b, c, a, c, d].flatMap((p) => [p.x, p.y, p.z]), 3));
-  const material = new MeshBasicMaterial({ color, transparent: true, opacity: 0.22, side: DoubleSide, depthWrite: false });
-  return new Mesh(geometry, material);
+  return new Mesh(geometry, material('face', color));
 }
 
 function ball(at, radius, color) {
-  const mesh = new Mesh(new SphereGeometry(radius, 16, 12), new MeshBasicMaterial({ color }));
+  const mesh = new Mesh(new SphereGeometry(radius, 16, 12), material('solid', color));
   mesh.position.copy(at);
   return mesh;
+}
+
+// Frees the GPU buffers of objects taken out of a scene.
+function dispose(object) {
+  object.traverse((o) => o.geometry?.dispose());
+}
+
+// The scene's lines and triangles, as the viewer drew them.
+function sceneObjects(vertices) {
+  const group = new Group();
+  const lineVertices = vertices.filter((v) => v.primitive === 'line');
+  group.add(lines(lineVertices.map((v) => v3(v.world)), lineVertices.map((v) => v.color)));
+  const triangles = vertices.filter((v) => v.primitive === 'triangle');
+  const geometry = new BufferGeometry();
+  geometry.setAttribute('position', new Float32BufferAttribute(triangles.flatMap((v) => v.world), 3));
+  geometry.setAttribute('color', new Float32BufferAttribute(triangles.flatMap((v) => v.color), 3));
+  group.add(new Mesh(geometry, new MeshBasicMaterial({ vertexColors: true, side: DoubleSide })));
+  return group;
+}
+
+// The view volume with its faces, and the eye with the way it looks.
+function volumeObjects(corners, cutDepth, eye, direction, distance) {
+  const group = new Group();
+  const edges = [];
+  for (let i = 0; i < 4; ++i) {
+    edges.push(corners[i], corners[(i + 1) % 4], corners[4 + i], corners[4 + ((i + 1) % 4)], corners[i], corners[4 + i]);
+  }
+  group.add(lines(pieces(edges), null, 0x1a1a1a));
+  group.add(face(corners.slice(0, 4), 0x1ab333));
+  group.add(face(corners.slice(4), cutDepth > 0 ? 0xff9900 : 0xe61a1a));
+  group.add(ball(eye, distance / 80, 0xcc00cc));
+  group.add(lines([eye, eye.clone().addScaledVector(direction, distance / 5)], null, 0xcc00cc));
+  return group;
 }
 
 function buildOutside(record) {
   const scene = new Scene();
   const vertices = record.vertices;
-  const lineVertices = vertices.filter((v) => v.primitive === 'line');
-  scene.add(lines(lineVertices.map((v) => v3(v.world)), lineVertices.map((v) => v.color)));
-  const triangles = vertices.filter((v) => v.primitive === 'triangle');
-  const geometry = new BufferGeometry();
-  geometry.setAttribute('position', new Float32BufferAttribute(triangles.flatMap((v) => v.world), 3));
-  geometry.setAttribute('color', new Float32BufferAttribute(triangles.flatMap((v) => v.color), 3));
-  scene.add(new Mesh(geometry, new MeshBasicMaterial({ vertexColors: true, side: DoubleSide })));
-
-  const { corners, cutDepth } = volumeOf(record);
-  const edges = [];
-  for (let i = 0; i < 4; ++i) {
-    edges.push(corners[i], corners[(i + 1) % 4], corners[4 + i], corners[4 + ((i + 1) % 4)], corners[i], corners[4 + i]);
-  }
-  scene.add(lines(pieces(edges), null, 0x1a1a1a));
-  scene.add(face(corners.slice(0, 4), 0x1ab333));
-  scene.add(face(corners.slice(4), cutDepth > 0 ? 0xff9900 : 0xe61a1a));
-
+  scene.add(sceneObjects(vertices));
+  const { corners, cutDepth } = volumeOf(record.projection.rows, record.modelview.rows, record.projection.glu !== null, vertices);
   const camera3 = record.modelview.values;
   const eye = v3(camera3.eye);
   const scenePoints = vertices.map((v) => v3(v.world));
   const observer = frame([...scenePoints, eye, ...corners.slice(0, 4)], scenePoints);
   const distance = observer.eye.distanceTo(observer.centre);
-  scene.add(ball(eye, distance / 80, 0xcc00cc));
-  scene.add(lines([eye, eye.clone().addScaledVector(v3(camera3.direction), distance / 5)], null, 0xcc00cc));
-
+  const volume = volumeObjects(corners, cutDepth, eye, v3(camera3.direction), distance);
+  scene.add(volume);
   const home = { position: observer.eye.clone(), target: observer.centre.clone() };
-  return { scene, home, saved: { ...home }, distance, eye, marker: null, cutDepth };
+  return { scene, volume, home, saved: { ...home }, distance, eye, marker: null, cutDepth, vertices };
+}
+
+// The outside view's volume and eye for other values than the recorded ones.
+function setVolume(view, projectionRows, modelviewRows, perspective, eye, direction) {
+  const outside = outsides.get(view);
+  const { corners, cutDepth } = volumeOf(projectionRows, modelviewRows, perspective, outside.vertices);
+  outside.scene.remove(outside.volume);
+  dispose(outside.volume);
+  outside.eye = v3(eye);
+  outside.volume = volumeObjects(corners, cutDepth, outside.eye, v3(direction), outside.distance);
+  outside.scene.add(outside.volume);
+  if (outside.markedVertex) markOutside(view, outside.markedVertex);
+  else if (shownOutside === outside) render();
 }
 
 function placeCamera(state) {
@@ -275,8 +319,10 @@ function resetOutside(view) {
 // The selected vertex in the outside view: a ball, and its ray from the eye.
 function markOutside(view, vertex) {
   const outside = outsides.get(view);
+  outside.markedVertex = vertex;
   if (outside.marker) {
     outside.scene.remove(outside.marker);
+    dispose(outside.marker);
     outside.marker = null;
   }
   if (vertex) {
@@ -289,6 +335,267 @@ function markOutside(view, vertex) {
     outside.scene.add(marker);
   }
   if (shownOutside === outside) render();
+}
+
+// ---- The page's own preview of the window -----------------------------------------
+
+// Drawn with three.js from the tried values: the scene with the page's
+// matrices, in a canvas of the window's 800 x 600 pixels.
+const previewRenderer = new WebGLRenderer({ antialias: false, preserveDrawingBuffer: true });
+previewRenderer.outputColorSpace = LinearSRGBColorSpace;
+previewRenderer.setPixelRatio(1);
+previewRenderer.setSize(WIDTH, HEIGHT, false);
+previewRenderer.setClearColor(0xffffff, 1);
+previewRenderer.domElement.className = 'preview-canvas';
+const previewCamera = new Camera();
+previewCamera.matrixAutoUpdate = false;
+previewCamera.matrixWorldAutoUpdate = false;
+const previewScenes = new Map(); // view -> the scene as the viewer draws it
+atlas.previewRenderer = previewRenderer;
+
+function previewSceneOf(record) {
+  const scene = new Scene();
+  const objects = sceneObjects(record.vertices);
+  objects.traverse((o) => (o.frustumCulled = false));
+  scene.add(objects);
+  return scene;
+}
+
+function renderPreview(view, projectionRows, modelviewRows) {
+  previewCamera.projectionMatrix.copy(rowsToMatrix(projectionRows));
+  previewCamera.projectionMatrixInverse.copy(previewCamera.projectionMatrix).invert();
+  previewCamera.matrixWorldInverse.copy(rowsToMatrix(modelviewRows));
+  previewCamera.matrixWorld.copy(previewCamera.matrixWorldInverse).invert();
+  previewRenderer.render(previewScenes.get(view), previewCamera);
+}
+
+// ---- Try other values --------------------------------------------------------------
+
+const tries = new Map(); // view -> { recorded, state, ui }
+const NUMBER = /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/;
+const LABELS = { fovy: 'field of view (degrees)', near: 'near', far: 'far', left: 'left', right: 'right', bottom: 'bottom', top: 'top' };
+
+function rangeOf(field, perspective, value) {
+  let [min, max, step] = [-400, 400, 0.5];
+  if (field === 'fovy') [min, max, step] = [1, 179, 0.5];
+  else if (perspective && field === 'near') [min, max, step] = [0.1, 100, 0.1];
+  else if (perspective && field === 'far') [min, max, step] = [1, 3000, 1];
+  else if (['left', 'right', 'bottom', 'top'].includes(field)) [min, max, step] = [-50, 50, 0.5];
+  else if (field === 'near' || field === 'far') [min, max, step] = [-100, 500, 1];
+  else if (field.startsWith('up')) [min, max, step] = [-1, 1, 0.05];
+  return { min: Math.min(min, value), max: Math.max(max, value), step };
+}
+
+// One value: its label, a number field, a slider, and the line that says
+// what is wrong with it.
+function valueRow(view, key, label, value, perspective, problemFor) {
+  const { min, max, step } = rangeOf(key, perspective, value);
+  const text = el('input', { type: 'text', inputmode: 'decimal', class: 'value', 'data-field': key, value: String(value), 'aria-label': label, size: '9' });
+  const slider = el('input', { type: 'range', min: String(min), max: String(max), step: String(step), value: String(value), 'data-field': key, 'aria-label': `${label} slider` });
+  text.addEventListener('input', () => {
+    if (NUMBER.test(text.value.trim())) slider.value = text.value.trim();
+    changed(view);
+  });
+  slider.addEventListener('input', () => {
+    text.value = slider.value;
+    changed(view);
+  });
+  const row = el('div', { class: 'try-row' }, el('span', { class: 'try-label', text: label }), text, slider);
+  if (problemFor) row.append(el('span', { class: 'problem', 'data-for': problemFor, role: 'status' }));
+  return row;
+}
+
+function fillProjection(view) {
+  const t = tries.get(view);
+  const { state, ui } = t;
+  ui.projectionRows.replaceChildren();
+  const fields = state.perspective ? Try.PERSPECTIVE_FIELDS : Try.ORTHO_FIELDS;
+  for (const f of fields) ui.projectionRows.append(valueRow(view, f, LABELS[f], state.values[f], state.perspective, f));
+  ui.aspect.hidden = !state.perspective;
+  ui.kind.textContent = state.perspective ? 'gluPerspective' : 'glOrtho';
+  ui.switchButton.textContent = state.perspective ? 'Switch to orthographic: the matched box' : 'Switch to perspective: the matched frustum';
+}
+
+function fillCamera(view) {
+  const { state, ui } = tries.get(view);
+  ui.cameraRows.replaceChildren();
+  for (const name of ['eye', 'centre', 'up']) {
+    ['x', 'y', 'z'].forEach((axis, k) =>
+      ui.cameraRows.append(valueRow(view, `${name}.${k}`, `${name} ${axis}`, state[name][k], state.perspective, k === 2 ? name : null)),
+    );
+  }
+}
+
+// What the fields say now: a state, and the fields that hold no number.
+function readFields(view) {
+  const { state, ui } = tries.get(view);
+  const unreadable = {};
+  const read = (key) => {
+    const input = ui.panel.querySelector(`input.value[data-field="${key}"]`);
+    const text = input.value.trim();
+    if (!NUMBER.test(text)) {
+      unreadable[key.split('.')[0]] = `\u201c${input.value}\u201d is not a number.`;
+      return NaN;
+    }
+    return Number(text);
+  };
+  const fields = state.perspective ? Try.PERSPECTIVE_FIELDS : Try.ORTHO_FIELDS;
+  const candidate = { perspective: state.perspective, values: Object.fromEntries(fields.map((f) => [f, read(f)])) };
+  for (const name of ['eye', 'centre', 'up']) candidate[name] = [0, 1, 2].map((k) => read(`${name}.${k}`));
+  return { candidate, unreadable };
+}
+
+function showProblems(view, found) {
+  const { ui } = tries.get(view);
+  for (const span of ui.panel.querySelectorAll('.problem[data-for]')) {
+    const reason = found[span.dataset.for] ?? '';
+    span.textContent = reason;
+    span.closest('.try-row').classList.toggle('invalid', reason !== '');
+  }
+  for (const input of ui.panel.querySelectorAll('input.value')) {
+    const bad = found[input.dataset.field.split('.')[0]] !== undefined;
+    if (bad) input.setAttribute('aria-invalid', 'true');
+    else input.removeAttribute('aria-invalid');
+  }
+  ui.stale.hidden = Object.keys(found).length === 0;
+}
+
+function changed(view) {
+  const { candidate, unreadable } = readFields(view);
+  const found = Try.problems(candidate, unreadable);
+  showProblems(view, found);
+  if (Object.keys(found).length) return; // the last valid state stays on screen
+  applyTry(view, candidate);
+  history.replaceState(null, '', `#${Try.fragmentOf(view, candidate)}`);
+}
+
+function setTry(view, state) {
+  const t = tries.get(view);
+  t.state = state;
+  fillProjection(view);
+  fillCamera(view);
+  showProblems(view, {});
+  applyTry(view, state);
+}
+
+function applyTry(view, state) {
+  const t = tries.get(view);
+  t.state = state;
+  const { ui } = t;
+  const projection = Try.projectionOf(state);
+  const modelview = Try.modelviewOf(state);
+  const values = (state.perspective ? Try.PERSPECTIVE_FIELDS : Try.ORTHO_FIELDS).map((f) => state.values[f]);
+  if (state.perspective) values.splice(1, 0, Try.ASPECT);
+  ui.calls.textContent =
+    `${state.perspective ? 'gluPerspective' : 'glOrtho'}(${values.map(fmt).join(', ')}); ` +
+    `gluLookAt(${[...state.eye, ...state.centre, ...state.up].map(fmt).join(', ')})`;
+  ui.projection.replaceChildren(matrixTable({ rows: projection }));
+  ui.modelview.replaceChildren(matrixTable({ rows: modelview }));
+  ui.row.textContent = Try.presetRow(view, state);
+  const record = records.get(view).record;
+  let inside = 0;
+  ui.verdicts.replaceChildren(
+    ...record.vertices.map((vertex, i) => {
+      const clip = Try.apply(projection, Try.apply(modelview, [...vertex.world, 1]));
+      const [x, y, z, w] = clip;
+      const planes = [];
+      if (x < -w) planes.push('left');
+      if (x > w) planes.push('right');
+      if (y < -w) planes.push('bottom');
+      if (y > w) planes.push('top');
+      if (z < -w) planes.push('near');
+      if (z > w) planes.push('far');
+      if (!planes.length) inside += 1;
+      const window = w !== 0 ? [((x / w + 1) / 2) * WIDTH, ((y / w + 1) / 2) * HEIGHT, (z / w + 1) / 2] : null;
+      return el(
+        'tr',
+        { class: planes.length ? 'out' : '' },
+        el('td', { text: String(i + 1) }),
+        el('td', { text: tuple(clip) }),
+        el('td', { text: tuple(window) }),
+        el('td', { class: 'text verdict', text: planes.length ? `clipped: beyond ${planes.join(', ')}` : 'visible' }),
+      );
+    }),
+  );
+  ui.inside.textContent = `With these values ${inside} of ${record.vertices.length} vertices are inside the view volume.`;
+  const direction = [0, 1, 2].map((k) => state.centre[k] - state.eye[k]);
+  const length = Math.hypot(...direction);
+  setVolume(view, projection, modelview, state.perspective, state.eye, direction.map((d) => d / length));
+  if (ui.slot.contains(previewRenderer.domElement)) renderPreview(view, projection, modelview);
+  atlas.lastTry = { view, projection, modelview };
+}
+
+function tryPanel(entry) {
+  const view = entry.view;
+  const recorded = Try.stateOf(entry.record);
+  const panel = el('div', { class: 'try', role: 'group', 'aria-label': 'Try other values' });
+  const ui = {
+    panel,
+    projectionRows: el('div', { class: 'try-rows' }),
+    cameraRows: el('div', { class: 'try-rows' }),
+    aspect: el('p', { class: 'note', text: `aspect: 800 / 600, the viewer\u2019s window (gluPerspective is given it as the float ${Try.ASPECT}); it is not a value of the table.` }),
+    kind: el('span'),
+    switchButton: el('button', { type: 'button', class: 'switch' }),
+    switchNote: el('p', { class: 'note switch-note' }),
+    stale: el('p', { class: 'problem stale', hidden: '', text: 'Showing the last values that could be drawn.' }),
+    calls: el('code', { class: 'try-calls' }),
+    projection: el('div', { class: 'tried-projection' }),
+    modelview: el('div', { class: 'tried-modelview' }),
+    row: el('code', { class: 'preset-row' }),
+    verdicts: el('tbody'),
+    inside: el('p', { class: 'summary' }),
+    slot: el('div', { class: 'preview-slot' }),
+  };
+  tries.set(view, { recorded, state: recorded, ui });
+  const reset = el('button', { type: 'button', class: 'try-reset', text: 'Reset to the recorded values' });
+  reset.addEventListener('click', () => {
+    ui.switchNote.textContent = '';
+    setTry(view, tries.get(view).recorded);
+    history.replaceState(null, '', `#view-${view}`);
+  });
+  ui.switchButton.addEventListener('click', () => {
+    const { candidate, unreadable } = readFields(view);
+    if (Object.keys(Try.problems(candidate, unreadable)).length) return;
+    const { state, note } = Try.matched(candidate);
+    ui.switchNote.textContent = note;
+    setTry(view, state);
+    history.replaceState(null, '', `#${Try.fragmentOf(view, state)}`);
+  });
+  const real = pictureFigure(entry, 'The real window, as recorded').figure;
+  panel.append(
+    el('h3', { text: 'Try other values' }),
+    el('p', { class: 'note', text: 'Drag a slider or type a value: the page computes glOrtho, gluPerspective and gluLookAt as GLU does and draws its own preview. The viewer itself has only its presets; the row below makes one.' }),
+    el(
+      'div',
+      { class: 'try-controls' },
+      el('fieldset', {}, el('legend', {}, 'Projection: ', ui.kind), ui.switchButton, ui.switchNote, ui.aspect, ui.projectionRows),
+      el('fieldset', {}, el('legend', { text: 'Camera: gluLookAt' }), ui.cameraRows),
+    ),
+    el('p', {}, reset),
+    ui.stale,
+    el(
+      'div',
+      { class: 'panes' },
+      el('figure', { class: 'preview' }, el('figcaption', { text: 'This page\u2019s own preview of the window, drawn in the browser from the values above (not by the viewer)' }), ui.slot),
+      real,
+    ),
+    el('p', {}, 'The calls: ', ui.calls),
+    el('div', { class: 'matrices' }, el('div', {}, el('h4', { text: 'Projection' }), ui.projection), el('div', {}, el('h4', { text: 'Modelview' }), ui.modelview)),
+    el('p', {}, 'As a row of the preset table in src/display.cpp, ready to paste: ', el('br'), ui.row),
+    ui.inside,
+    el('table', { class: 'vertices try-vertices' }, el('thead', {}, el('tr', {}, ...['#', 'clip', 'window (x, y, depth)', 'verdict'].map((h) => el('th', { text: h })))), ui.verdicts),
+  );
+  fillProjection(view);
+  fillCamera(view);
+  return panel;
+}
+
+function showTry(view, query) {
+  const t = tries.get(view);
+  t.ui.slot.append(previewRenderer.domElement);
+  const asked = query ? Try.stateFromQuery(query) : null;
+  if (asked) setTry(view, asked);
+  else applyTry(view, t.state);
 }
 
 // ---- Sections -------------------------------------------------------------------
@@ -402,6 +709,7 @@ function drawingSection(section, entry) {
     el('p', { class: 'note', text: `Viewport: ${record.viewport.join(', ')} (x, y, width, height).` }),
     el('h3', { text: 'Every vertex, from the world to the window' }),
     table,
+    tryPanel(entry),
   );
 }
 
@@ -454,6 +762,7 @@ function viewSection(entry) {
   section.append(el('p', { class: 'caption', text: entry.record.caption }));
   if (entry.record.draws) {
     outsides.set(entry.view, buildOutside(entry.record));
+    previewScenes.set(entry.view, previewSceneOf(entry.record));
     drawingSection(section, entry);
   } else {
     emptySection(section, entry);
@@ -549,7 +858,7 @@ main.append(compareSection);
 nav.append(el('a', { href: '#compare-2-3', text: 'compare' }));
 
 function route() {
-  const hash = decodeURIComponent(location.hash.slice(1));
+  const [hash, query] = decodeURIComponent(location.hash.slice(1)).split('?');
   const compare = /^compare-(\d+)-(\d+)$/.exec(hash);
   let key = sections.has(hash) && hash !== 'compare' ? hash : 'view-1';
   if (compare && records.has(compare[1]) && records.has(compare[2])) key = 'compare';
@@ -564,7 +873,10 @@ function route() {
     return;
   }
   const view = key.slice('view-'.length);
-  if (outsides.has(view)) showOutside(view, sections.get(key).querySelector('.canvas-slot'));
+  if (outsides.has(view)) {
+    showOutside(view, sections.get(key).querySelector('.canvas-slot'));
+    showTry(view, query);
+  }
 }
 window.addEventListener('hashchange', route);
 route();
