@@ -64,25 +64,35 @@ async function open(fragment, dir = atlasDir) {
 
 const embedded = (page) => page.evaluate(() => JSON.parse(document.getElementById('atlas-data').textContent));
 
-// The outside canvas as the page drew it: how many pixels are not white,
-// and a digest of all of them.
-const outsidePixels = (page) =>
-  page.evaluate(() => {
-    const canvas = window.atlas.renderer.domElement;
+// A canvas of the page, as the page drew it, in raw RGBA: the outside view's
+// (atlas.renderer) or the preview's (atlas.previewRenderer).
+async function canvasPixels(page, renderer = 'renderer') {
+  const { width, height, base64 } = await page.evaluate((name) => {
+    const canvas = window.atlas[name].domElement;
     const copy = document.createElement('canvas');
     copy.width = canvas.width;
     copy.height = canvas.height;
     const context = copy.getContext('2d');
     context.drawImage(canvas, 0, 0);
-    const d = context.getImageData(0, 0, copy.width, copy.height).data;
-    let drawn = 0;
-    let digest = 2166136261;
-    for (let i = 0; i < d.length; i += 4) {
-      if (d[i] < 250 || d[i + 1] < 250 || d[i + 2] < 250) drawn += 1;
-      digest = Math.imul(digest ^ (d[i] | (d[i + 1] << 8) | (d[i + 2] << 16)), 16777619);
-    }
-    return { drawn, digest, total: d.length / 4 };
-  });
+    const bytes = context.getImageData(0, 0, copy.width, copy.height).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return { width: copy.width, height: copy.height, base64: btoa(text) };
+  }, renderer);
+  return { width, height, data: Buffer.from(base64, 'base64') };
+}
+
+// The outside view: how many pixels are not white, and a digest of all.
+async function outsidePixels(page) {
+  const { data } = await canvasPixels(page);
+  let drawn = 0;
+  let digest = 2166136261;
+  for (let i = 0; i < data.length; i += 4) {
+    if (data[i] < 250 || data[i + 1] < 250 || data[i + 2] < 250) drawn += 1;
+    digest = Math.imul(digest ^ (data[i] | (data[i + 1] << 8) | (data[i + 2] << 16)), 16777619);
+  }
+  return { drawn, digest, total: data.length / 4 };
+}
 
 test('the page loads from file:// with no console error and no request beyond its own files', async () => {
   const { page, seen } = await open('view-1');
@@ -212,27 +222,21 @@ test("view 2's outside view shows its box where the documented preset puts it", 
       samples.push([px, py]);
     }
   }
-  const verdicts = await page.evaluate((points) => {
-    const canvas = window.atlas.renderer.domElement;
-    const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const context = copy.getContext('2d');
-    context.drawImage(canvas, 0, 0);
-    return points.map(([x, y]) => {
-      const d = context.getImageData(Math.round(x) - 2, Math.round(y) - 2, 5, 5).data;
-      let dark = false;
-      let scene = false;
-      for (let i = 0; i < d.length; i += 4) {
-        if (d[i] < 120 && d[i + 1] < 120 && d[i + 2] < 120) dark = true;
+  const canvas = await canvasPixels(page);
+  const verdicts = samples.map(([x, y]) => {
+    let dark = false;
+    let scene = false;
+    for (let dy = -2; dy <= 2; ++dy) {
+      for (let dx = -2; dx <= 2; ++dx) {
+        const i = 4 * ((Math.round(y) + dy) * canvas.width + Math.round(x) + dx);
+        const [r, g, b] = canvas.data.subarray(i, i + 3);
+        if (r < 120 && g < 120 && b < 120) dark = true;
         // A saturated colour: the scene's, or the eye's magenta.
-        const high = Math.max(d[i], d[i + 1], d[i + 2]);
-        const low = Math.min(d[i], d[i + 1], d[i + 2]);
-        if (high > 180 && low < 60) scene = true;
+        if (Math.max(r, g, b) > 180 && Math.min(r, g, b) < 60) scene = true;
       }
-      return { dark, scene };
-    });
-  }, samples);
+    }
+    return { dark, scene };
+  });
   const checked = verdicts.filter((v) => v.dark || !v.scene); // the scene or the eye may hide an edge
   assert.ok(checked.length > 20, `only ${checked.length} points of the outline to check`);
   const missing = samples.filter((_, i) => !verdicts[i].dark && !verdicts[i].scene);
@@ -302,23 +306,7 @@ async function pixelsOf(png) {
   return stdout;
 }
 
-// The preview canvas, as raw RGBA.
-const previewPixels = async (page) =>
-  Buffer.from(
-    await page.evaluate(() => {
-      const canvas = window.atlas.previewRenderer.domElement;
-      const copy = document.createElement('canvas');
-      copy.width = canvas.width;
-      copy.height = canvas.height;
-      const context = copy.getContext('2d');
-      context.drawImage(canvas, 0, 0);
-      const bytes = context.getImageData(0, 0, copy.width, copy.height).data;
-      let text = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      return btoa(text);
-    }),
-    'base64',
-  );
+const previewPixels = async (page) => (await canvasPixels(page, 'previewRenderer')).data;
 
 // The preview against the real window on a grid of sample pixels, each where
 // the real picture is one colour for two pixels around (edges aside), with
