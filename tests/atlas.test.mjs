@@ -466,3 +466,29 @@ test('each bad input says why on its field, keeps the last valid state and throw
   await fresh.close();
   assert.deepEqual([...seen.errors, ...errors], []);
 });
+
+test('without WebGL every fact is still on the page, and the two drawings say why they are missing', async () => {
+  const plain = await launch(['--disable-webgl', '--disable-3d-apis']);
+  try {
+    const page = await plain.newPage({ viewport: { width: 1400, height: 1000 } });
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+    await page.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-7`);
+    await page.waitForFunction(() => window.atlas !== undefined && window.atlas.lastTry);
+    assert.equal(await page.locator('#view-7 .no-webgl').count(), 2);
+    assert.equal(await page.locator('#view-7 > table.vertices tbody tr').count(), 15);
+    await page.click('#view-7 tr[data-vertex="9"]');
+    assert.ok(await page.locator('#view-7 > .panes .mark').isVisible());
+    // The Try panel's arithmetic needs no WebGL: view 7 at 40 degrees is view 1.
+    await setField(page, '7', 'fovy', 40);
+    const data = await embedded(page);
+    const one = data.views.find((v) => v.view === '1').record;
+    const tried = await triedMatrices(page, '7');
+    assertSameMatrix(tried.projection, one.projection.rows, 'projection');
+    assertSameMatrix(tried.modelview, one.modelview.rows, 'modelview');
+    assert.deepEqual(errors, []);
+  } finally {
+    await plain.close();
+  }
+});

@@ -17,7 +17,8 @@ export function chromiumPath() {
 }
 
 // Chromium's sandbox cannot run as root; for anyone else it stays on.
-export function launch() {
+// extraArgs: more of Chromium's switches.
+export function launch(extraArgs = []) {
   return chromium.launch({
     executablePath: chromiumPath(),
     chromiumSandbox: process.getuid?.() !== 0,
@@ -28,6 +29,7 @@ export function launch() {
       '--disable-sync',
       '--no-first-run',
       '--disable-default-apps',
+      ...extraArgs,
     ],
   });
 }

@@ -154,13 +154,32 @@ function frame(shown, scene, fovy = 45, aspect = 4 / 3) {
 
 // ---- The outside view -----------------------------------------------------------
 
-const renderer = new WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
-renderer.outputColorSpace = LinearSRGBColorSpace;
-renderer.setPixelRatio(1);
-renderer.setSize(640, 480, false);
-renderer.setClearColor(0xffffff, 1);
+// A renderer on a canvas of its own, or null where the browser gives the page
+// no WebGL 2 (which three.js needs): the page then shows every fact but its
+// two drawings, and says so in their place.
+function makeRenderer(width, height, antialias) {
+  const canvas = document.createElement('canvas');
+  const attributes = { alpha: false, depth: true, stencil: false, antialias, premultipliedAlpha: true, preserveDrawingBuffer: true };
+  const context = canvas.getContext('webgl2', attributes);
+  if (!context) return null;
+  const made = new WebGLRenderer({ canvas, context, ...attributes });
+  made.outputColorSpace = LinearSRGBColorSpace;
+  made.setPixelRatio(1);
+  made.setSize(width, height, false);
+  made.setClearColor(0xffffff, 1);
+  return made;
+}
+
+function noWebGL(what) {
+  return el('p', {
+    class: 'failed no-webgl',
+    text: `This browser gives the page no WebGL 2, so ${what} cannot be drawn here. Every number on the page is still the real program's.`,
+  });
+}
+
+const renderer = makeRenderer(640, 480, true);
 const camera = new PerspectiveCamera(45, 4 / 3, 0.5, 5000);
-const controls = new OrbitControls(camera, renderer.domElement);
+const controls = new OrbitControls(camera, renderer ? renderer.domElement : document.createElement('canvas'));
 controls.enableDamping = false;
 controls.screenSpacePanning = true;
 
@@ -170,7 +189,7 @@ const atlas = { renderer, camera, controls, renders: 0, firstRenderMs: null };
 window.atlas = atlas;
 
 function render() {
-  if (!shownOutside) return;
+  if (!shownOutside || !renderer) return;
   renderer.render(shownOutside.scene, camera);
   atlas.renders += 1;
   if (atlas.firstRenderMs === null) atlas.firstRenderMs = performance.now();
@@ -303,7 +322,8 @@ function showOutside(view, container) {
   }
   const outside = outsides.get(view);
   shownOutside = null;
-  container.prepend(renderer.domElement);
+  if (renderer) container.prepend(renderer.domElement);
+  else if (!container.firstChild) container.append(noWebGL('the outside view'));
   placeCamera({ ...outside.saved, distance: outside.distance });
   shownOutside = outside;
   render();
@@ -341,12 +361,8 @@ function markOutside(view, vertex) {
 
 // Drawn with three.js from the tried values: the scene with the page's
 // matrices, in a canvas of the window's 800 x 600 pixels.
-const previewRenderer = new WebGLRenderer({ antialias: false, preserveDrawingBuffer: true });
-previewRenderer.outputColorSpace = LinearSRGBColorSpace;
-previewRenderer.setPixelRatio(1);
-previewRenderer.setSize(WIDTH, HEIGHT, false);
-previewRenderer.setClearColor(0xffffff, 1);
-previewRenderer.domElement.className = 'preview-canvas';
+const previewRenderer = renderer ? makeRenderer(WIDTH, HEIGHT, false) : null;
+if (previewRenderer) previewRenderer.domElement.className = 'preview-canvas';
 const previewCamera = new Camera();
 previewCamera.matrixAutoUpdate = false;
 previewCamera.matrixWorldAutoUpdate = false;
@@ -362,6 +378,7 @@ function previewSceneOf(record) {
 }
 
 function renderPreview(view, projectionRows, modelviewRows) {
+  if (!previewRenderer) return;
   previewCamera.projectionMatrix.copy(rowsToMatrix(projectionRows));
   previewCamera.projectionMatrixInverse.copy(previewCamera.projectionMatrix).invert();
   previewCamera.matrixWorldInverse.copy(rowsToMatrix(modelviewRows));
@@ -521,7 +538,7 @@ function applyTry(view, state) {
   const direction = [0, 1, 2].map((k) => state.centre[k] - state.eye[k]);
   const length = Math.hypot(...direction);
   setVolume(view, projection, modelview, state.perspective, state.eye, direction.map((d) => d / length));
-  if (ui.slot.contains(previewRenderer.domElement)) renderPreview(view, projection, modelview);
+  if (previewRenderer && ui.slot.contains(previewRenderer.domElement)) renderPreview(view, projection, modelview);
   atlas.lastTry = { view, projection, modelview };
 }
 
@@ -592,7 +609,8 @@ function tryPanel(entry) {
 
 function showTry(view, query) {
   const t = tries.get(view);
-  t.ui.slot.append(previewRenderer.domElement);
+  if (previewRenderer) t.ui.slot.append(previewRenderer.domElement);
+  else if (!t.ui.slot.firstChild) t.ui.slot.append(noWebGL('the preview'));
   const asked = query ? Try.stateFromQuery(query) : null;
   if (asked) setTry(view, asked);
   else applyTry(view, t.state);
