@@ -183,9 +183,12 @@ const controls = new OrbitControls(camera, renderer ? renderer.domElement : docu
 controls.enableDamping = false;
 controls.screenSpacePanning = true;
 
-const outsides = new Map(); // view -> { scene, home, saved, marker }
+const outsides = new Map(); // view -> { scene, volume, home, saved, marker, ... }
 let shownOutside = null;
-const atlas = { renderer, camera, controls, renders: 0, firstRenderMs: null };
+// What a program driving the page reads (the tests, the benchmark): the
+// renderers and camera, how often and when it first drew, and the matrices
+// of the last tried values.
+const atlas = { renderer, camera, controls, renders: 0, firstRenderMs: null, lastTry: null };
 window.atlas = atlas;
 
 function render() {
