@@ -183,9 +183,12 @@ bool ComesToShow(harness::ViewerRun& run, const harness::Image& picture) {
 // larger windows); a second one must not add more.
 // One malloc arena: Mesa's rendering threads would otherwise each spread
 // freed buffers over arenas of their own, and that spread (not a leak) shows
-// as resident memory under a loaded machine.
+// as resident memory under a loaded machine. A fixed mmap threshold: by
+// default glibc raises it to the size of each large block freed, so a window
+// buffer freed in one storm is allocated again in the heap in the next,
+// where freed memory stays resident (up to 3.5 MB measured, again no leak).
 TEST(Storms, KeysAndResizesLeaveTheViewerDrawingWithFlatMemory) {
-  harness::ViewerRun run({"1"}, "", {"MALLOC_ARENA_MAX=1"});
+  harness::ViewerRun run({"1"}, "", {"MALLOC_ARENA_MAX=1", "MALLOC_MMAP_THRESHOLD_=131072"});
   const harness::Image first = run.WaitForFrame();
   Storm(run, 1);
   ASSERT_TRUE(ComesToShow(run, first)) << "the picture at 800 x 600 changed";
