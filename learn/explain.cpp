@@ -28,13 +28,6 @@ std::string Row(const glm::dmat4& m, int row) {
   return text;
 }
 
-template <typename V>
-std::string Tuple(const V& v, int n) {
-  std::string text = "(";
-  for (int i = 0; i < n; ++i) text += (i == 0 ? "" : ", ") + Number(v[i]);
-  return text + ")";
-}
-
 // Every digit a double holds, so that a reader gets back the very value;
 // JSON has no infinity or NaN, so those become null.
 std::string JsonNumber(double value) {
@@ -44,11 +37,22 @@ std::string JsonNumber(double value) {
   return text;
 }
 
+// The first n components of v, each written by format, between brackets.
+template <typename V>
+std::string Joined(const V& v, int n, std::string (*format)(double), const char* brackets) {
+  std::string text(1, brackets[0]);
+  for (int i = 0; i < n; ++i) text += (i == 0 ? "" : ", ") + format(v[i]);
+  return text + brackets[1];
+}
+
+// For people, rounded: (x, y, z). For machines, every digit: [x, y, z].
+template <typename V>
+std::string Tuple(const V& v, int n) {
+  return Joined(v, n, Number, "()");
+}
 template <typename V>
 std::string JsonArray(const V& v, int n) {
-  std::string text = "[";
-  for (int i = 0; i < n; ++i) text += (i == 0 ? "" : ", ") + JsonNumber(v[i]);
-  return text + "]";
+  return Joined(v, n, JsonNumber, "[]");
 }
 
 // The length of the well-formed UTF-8 sequence at text[i], or 0.
@@ -259,10 +263,9 @@ int main(int argc, char** argv) {
   try {
     const RecordedFrame frame = RecordFirstFrame(argv[1]);
     errno = 0;
-    if (!window_path.empty() &&
-        !WritePng(window_path, frame.picture.width, frame.picture.height, frame.picture.rgb)) {
-      std::fprintf(stderr, "%s: cannot write %s: %s\n", name.c_str(), window_path.c_str(),
-                   errno != 0 ? std::strerror(errno) : "write failed");
+    if (!window_path.empty() && !Written(name, window_path,
+                                         WritePng(window_path, frame.picture.width,
+                                                  frame.picture.height, frame.picture.rgb))) {
       return 1;
     }
     if (json) {

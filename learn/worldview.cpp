@@ -143,8 +143,7 @@ Observer Frame(const std::vector<glm::dvec3>& shown, const std::vector<glm::dvec
   return best;
 }
 
-void DrawScene(const RecordedFrame& frame) {
-  const std::vector<RecordedVertex> vertices = SceneOf(frame);
+void DrawScene(const std::vector<RecordedVertex>& vertices) {
   glLineWidth(3);
   const struct {
     GLenum mode;
@@ -244,7 +243,7 @@ std::vector<uint8_t> Render(const RecordedFrame& frame, Observer* observer) {
                                                 distance / 100, distance * 20)));
   glMatrixMode(GL_MODELVIEW);
   glLoadMatrixd(glm::value_ptr(glm::lookAt(observer->eye, observer->centre, glm::dvec3(0, 1, 0))));
-  DrawScene(frame);
+  DrawScene(scene);
   if (frame.draws) {
     DrawVolume(corners, cut_depth > 0);
     DrawEye(frame.camera, distance / 5);
@@ -277,15 +276,6 @@ std::vector<uint8_t> Render(const RecordedFrame& frame, Observer* observer) {
 void Usage(const std::string& name) {
   std::fprintf(stderr, "usage: %s VIEW OUT.png [--window WINDOW.png] [--caption CAPTION.txt]\n",
                name.c_str());
-}
-
-// Writes a file or says in one line why it could not.
-bool Written(const std::string& name, const std::string& path, bool ok) {
-  if (!ok) {
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", name.c_str(), path.c_str(),
-                 errno != 0 ? std::strerror(errno) : "write failed");
-  }
-  return ok;
 }
 
 }  // namespace

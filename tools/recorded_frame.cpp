@@ -2,8 +2,10 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -57,6 +59,14 @@ std::string ProgramName(const char* argv0) {
   return path.substr(path.rfind('/') + 1);
 }
 
+bool Written(const std::string& tool, const std::string& path, bool ok) {
+  if (!ok) {
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", tool.c_str(), path.c_str(),
+                 errno != 0 ? std::strerror(errno) : "write failed");
+  }
+  return ok;
+}
+
 std::string Number(double value) {
   if (std::fabs(value) < 5e-7) value = 0;
   char text[32];
@@ -83,7 +93,7 @@ RecordedFrame ReadFirstFrame(const std::vector<harness::GlCall>& calls) {
   std::string primitive;
   glm::dvec3 color(1);
   // gluLookAt reaches GL as a glMultMatrixf, then a glTranslated by -eye.
-  bool looked_at = false;
+  bool rotated = false, looked_at = false;
   glm::dvec3 look_translation(0.0);
   for (const harness::GlCall& call : frames.front()) {
     const std::vector<double> n = harness::SplitArgs(call.args).numbers;
@@ -108,14 +118,14 @@ RecordedFrame ReadFirstFrame(const std::vector<harness::GlCall>& calls) {
         current->values = PerspectiveValues(m);
         current->glu = "gluPerspective(" + ValuesText(current->values) + ")";
       } else {
-        looked_at = true;
+        rotated = true;
       }
     } else if (call.name == "glTranslated" && n.size() == 3) {
       const glm::dvec3 t(n[0], n[1], n[2]);
       current->matrix = glm::translate(current->matrix, t);
       current->calls.push_back(call.Text());
-      if (current == &frame.modelview && looked_at) {
-        current->glu = "gluLookAt";
+      if (current == &frame.modelview && rotated) {
+        looked_at = true;
         look_translation = t;
       }
     } else if (call.name == "glBegin") {
@@ -127,7 +137,7 @@ RecordedFrame ReadFirstFrame(const std::vector<harness::GlCall>& calls) {
     }
   }
   frame.camera = CameraOf(frame.modelview.matrix);
-  if (!frame.modelview.glu.empty()) {
+  if (looked_at) {
     // The eye exactly as given (the rotation reached GL rounded to floats).
     frame.camera.eye = -look_translation;
     const RecordedCamera& c = frame.camera;

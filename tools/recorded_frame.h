@@ -76,6 +76,11 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
 // The name a tool was started by, without its directory, for its messages.
 std::string ProgramName(const char* argv0);
 
+// For a tool's output files: returns ok; when it is false, first says in one
+// line on stderr that tool cannot write path, and why (errno's reason, so
+// errno is cleared before the write).
+bool Written(const std::string& tool, const std::string& path, bool ok);
+
 // Formats a number compactly (%.6g, with -0 shown as 0).
 std::string Number(double value);
 

@@ -24,6 +24,7 @@ import {
 } from 'three';
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
 import * as Try from './try.js';
+import { fmt } from './try.js';
 
 // Colours reach the screen as given, as in the viewer's own window.
 ColorManagement.enabled = false;
@@ -36,11 +37,6 @@ const HEIGHT = 600;
 
 // ---- Numbers and small helpers ------------------------------------------------
 
-function fmt(value) {
-  if (value === null || value === undefined) return '—';
-  if (Object.is(value, -0) || Math.abs(value) < 1e-12) return '0';
-  return String(Number(value.toPrecision(6)));
-}
 const tuple = (values) => (values ? `(${values.map(fmt).join(', ')})` : '—');
 
 function el(tag, attributes = {}, ...children) {
@@ -52,6 +48,9 @@ function el(tag, attributes = {}, ...children) {
   for (const child of children) node.append(child);
   return node;
 }
+
+// Whether two entries of a matrix differ by more than rounding.
+const differ = (a, b) => Math.abs(a - b) > 1e-9 * Math.max(1, Math.abs(a), Math.abs(b));
 
 const v3 = (a) => new Vector3(a[0], a[1], a[2]);
 const rowsToMatrix = (rows) => new Matrix4().set(...rows.flat());
@@ -429,7 +428,7 @@ function fillProjection(view) {
   const t = tries.get(view);
   const { state, ui } = t;
   ui.projectionRows.replaceChildren();
-  const fields = state.perspective ? Try.PERSPECTIVE_FIELDS : Try.ORTHO_FIELDS;
+  const fields = Try.fieldsOf(state.perspective);
   for (const f of fields) ui.projectionRows.append(valueRow(view, f, LABELS[f], state.values[f], state.perspective, f));
   ui.aspect.hidden = !state.perspective;
   ui.kind.textContent = state.perspective ? 'gluPerspective' : 'glOrtho';
@@ -459,7 +458,7 @@ function readFields(view) {
     }
     return Number(text);
   };
-  const fields = state.perspective ? Try.PERSPECTIVE_FIELDS : Try.ORTHO_FIELDS;
+  const fields = Try.fieldsOf(state.perspective);
   const candidate = { perspective: state.perspective, values: Object.fromEntries(fields.map((f) => [f, read(f)])) };
   for (const name of ['eye', 'centre', 'up']) candidate[name] = [0, 1, 2].map((k) => read(`${name}.${k}`));
   return { candidate, unreadable };
@@ -504,7 +503,7 @@ function applyTry(view, state) {
   const { ui } = t;
   const projection = Try.projectionOf(state);
   const modelview = Try.modelviewOf(state);
-  const values = (state.perspective ? Try.PERSPECTIVE_FIELDS : Try.ORTHO_FIELDS).map((f) => state.values[f]);
+  const values = Try.fieldsOf(state.perspective).map((f) => state.values[f]);
   if (state.perspective) values.splice(1, 0, Try.ASPECT);
   ui.calls.textContent =
     `${state.perspective ? 'gluPerspective' : 'glOrtho'}(${values.map(fmt).join(', ')}); ` +
@@ -518,13 +517,7 @@ function applyTry(view, state) {
     ...record.vertices.map((vertex, i) => {
       const clip = Try.apply(projection, Try.apply(modelview, [...vertex.world, 1]));
       const [x, y, z, w] = clip;
-      const planes = [];
-      if (x < -w) planes.push('left');
-      if (x > w) planes.push('right');
-      if (y < -w) planes.push('bottom');
-      if (y > w) planes.push('top');
-      if (z < -w) planes.push('near');
-      if (z > w) planes.push('far');
+      const planes = Try.clippedBy(clip);
       if (!planes.length) inside += 1;
       const window = w !== 0 ? [((x / w + 1) / 2) * WIDTH, ((y / w + 1) / 2) * HEIGHT, (z / w + 1) / 2] : null;
       return el(
@@ -628,8 +621,7 @@ function matrixTable(matrix, other) {
     row.forEach((value, c) => {
       const td = el('td', { text: fmt(value), title: String(value), 'data-row': r, 'data-column': c });
       if (other) {
-        const theirs = other.rows[r][c];
-        if (Math.abs(value - theirs) > 1e-9 * Math.max(1, Math.abs(value), Math.abs(theirs))) td.classList.add('differs');
+        if (differ(value, other.rows[r][c])) td.classList.add('differs');
       }
       tr.append(td);
     });
@@ -813,7 +805,7 @@ function differences(name, a, b) {
   a.rows.forEach((row, r) =>
     row.forEach((value, c) => {
       const theirs = b.rows[r][c];
-      if (Math.abs(value - theirs) > 1e-9 * Math.max(1, Math.abs(value), Math.abs(theirs))) {
+      if (differ(value, theirs)) {
         found.push(`${name} row ${r + 1}, column ${c + 1} (${fmt(value)} against ${fmt(theirs)})`);
       }
     }),

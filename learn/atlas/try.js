@@ -2,7 +2,8 @@
 // their documented formulas, in double precision, rounded to single
 // precision where the real call stream is (gluLookAt hands its rotation to GL
 // as glMultMatrixf, then translates by -eye with glTranslated); the checks of
-// tried values; the matched box; the row of the preset table; the fragment.
+// tried values; the clip planes a vertex lies beyond; the matched box; the
+// row of the preset table; the fragment.
 // Matrices here are arrays of four rows.
 
 // The viewer's window, as the float that gluPerspective is given.
@@ -48,12 +49,21 @@ export function lookAt(eye, centre, up) {
   ];
 }
 
-export function multiply(a, b) {
-  return a.map((row) => [0, 1, 2, 3].map((c) => row.reduce((sum, v, k) => sum + v * b[k][c], 0)));
-}
-
 export function apply(m, v) {
   return m.map((row) => row[0] * v[0] + row[1] * v[1] + row[2] * v[2] + row[3] * v[3]);
+}
+
+// The clip planes that a point in clip coordinates lies beyond, in the order
+// viewer-explain names them.
+export function clippedBy([x, y, z, w]) {
+  const planes = [];
+  if (x < -w) planes.push('left');
+  if (x > w) planes.push('right');
+  if (y < -w) planes.push('bottom');
+  if (y > w) planes.push('top');
+  if (z < -w) planes.push('near');
+  if (z > w) planes.push('far');
+  return planes;
 }
 
 export function projectionOf(state) {
@@ -63,8 +73,10 @@ export function projectionOf(state) {
 
 export const modelviewOf = (state) => lookAt(state.eye, state.centre, state.up);
 
-export const PERSPECTIVE_FIELDS = ['fovy', 'near', 'far'];
-export const ORTHO_FIELDS = ['left', 'right', 'bottom', 'top', 'near', 'far'];
+const PERSPECTIVE_FIELDS = ['fovy', 'near', 'far'];
+const ORTHO_FIELDS = ['left', 'right', 'bottom', 'top', 'near', 'far'];
+// The values of a projection of the given kind, in the order of its call.
+export const fieldsOf = (perspective) => (perspective ? PERSPECTIVE_FIELDS : ORTHO_FIELDS);
 
 // The tried state from a view's record: its projection's values, its eye,
 // and, since the recording holds only the direction of view, a centre on
@@ -76,7 +88,7 @@ export const ORTHO_FIELDS = ['left', 'right', 'bottom', 'top', 'near', 'far'];
 export function stateOf(record) {
   const values = record.projection.values;
   const perspective = 'fovy' in values;
-  const fields = perspective ? PERSPECTIVE_FIELDS : ORTHO_FIELDS;
+  const fields = fieldsOf(perspective);
   const camera = record.modelview.values;
   const eye = camera.eye;
   const direction = camera.direction;
@@ -169,19 +181,25 @@ export function matched(state) {
 }
 
 const roundAll = (values) => Object.fromEntries(Object.entries(values).map(([k, v]) => [k, Number(v.toPrecision(6))]));
-const fmt = (x) => String(Number(x.toPrecision(6)));
+
+// A number for people: 6 significant digits, 0 for -0 and for rounding noise.
+export function fmt(value) {
+  if (value === null || value === undefined) return '\u2014';
+  if (Object.is(value, -0) || Math.abs(value) < 1e-12) return '0';
+  return String(Number(value.toPrecision(6)));
+}
 
 // The row of the preset table in src/display.cpp, ready to paste.
 export function presetRow(view, state) {
   const list = (values) => `{${values.map((v) => String(v)).join(', ')}}`;
-  const fields = state.perspective ? PERSPECTIVE_FIELDS : ORTHO_FIELDS;
+  const fields = fieldsOf(state.perspective);
   const label = view === '0' ? '/* - */' : `/* ${view} */`;
   return `${label} {${state.perspective ? 'kPersp' : 'kOrtho'}, ${list(fields.map((f) => state.values[f]))}, ${list(state.eye)}, ${list(state.centre)}, ${list(state.up)}},`;
 }
 
 // The state in the URL fragment: view-1?try=persp&fovy=20&...&eye=15,20,45
 export function fragmentOf(view, state) {
-  const fields = state.perspective ? PERSPECTIVE_FIELDS : ORTHO_FIELDS;
+  const fields = fieldsOf(state.perspective);
   const parts = [`try=${state.perspective ? 'persp' : 'ortho'}`, ...fields.map((f) => `${f}=${state.values[f]}`)];
   for (const name of ['eye', 'centre', 'up']) parts.push(`${name}=${state[name].join(',')}`);
   return `view-${view}?${parts.join('&')}`;
@@ -194,7 +212,7 @@ export function stateFromQuery(query) {
   const kind = params.get('try');
   if (kind !== 'persp' && kind !== 'ortho') return null;
   const perspective = kind === 'persp';
-  const fields = perspective ? PERSPECTIVE_FIELDS : ORTHO_FIELDS;
+  const fields = fieldsOf(perspective);
   const number = (text) => (text !== null && text.trim() !== '' && Number.isFinite(Number(text)) ? Number(text) : null);
   const values = {};
   for (const f of fields) {
