@@ -256,8 +256,7 @@ std::map<std::string, double> LensOf(const ExpectedView& view) {
 
 // "view N: gluPerspective(fovy, aspect, near, far), eye (x, y, z) looking
 // along (dx, dy, dz)" or "...: glOrtho(left, ..., far), ...", as explain
-// and the gallery print it: 6 significant digits, 3 for the aspect and the
-// direction.
+// and the gallery print it: 6 significant digits.
 void ExpectCaption(const std::string& caption, const ExpectedView& view) {
   SCOPED_TRACE(caption);
   const std::regex form(
@@ -273,9 +272,9 @@ void ExpectCaption(const std::string& caption, const ExpectedView& view) {
                        : std::vector<std::string>{"left", "right", "bottom", "top", "near", "far"};
   ASSERT_EQ(values.size(), order.size());
   for (size_t i = 0; i < order.size(); ++i)
-    ExpectPrinted(values[i], lens.at(order[i]), order[i] == "aspect" ? 3 : 6, 0, order[i]);
+    ExpectPrinted(values[i], lens.at(order[i]), 6, 0, order[i]);
   ExpectPrinted(Vec<glm::dvec3>(NumbersIn(m[4])), view.eye, 6, glm::length(view.eye), "eye");
-  ExpectPrinted(Vec<glm::dvec3>(NumbersIn(m[5])), Direction(view), 3, 1, "direction");
+  ExpectPrinted(Vec<glm::dvec3>(NumbersIn(m[5])), Direction(view), 6, 1, "direction");
 }
 
 void ExpectFacts(const Printed& p, const ExpectedView& view) {

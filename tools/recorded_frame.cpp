@@ -68,7 +68,7 @@ bool Written(const std::string& tool, const std::string& path, bool ok) {
 }
 
 std::string Number(double value) {
-  if (std::fabs(value) < 5e-7) value = 0;
+  if (value == 0) return "0";  // -0 too
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", value);
   return text;
@@ -232,27 +232,17 @@ VertexPath Follow(const RecordedFrame& frame, const glm::dvec3& world) {
   return path;
 }
 
-namespace {
-std::string Short(double value) {
-  if (std::fabs(value) < 5e-7) value = 0;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3g", value);
-  return text;
-}
-}  // namespace
-
 std::string Caption(const RecordedFrame& frame) {
   const std::string name = frame.view == "0" ? "default view" : "view " + frame.view;
   if (!frame.draws) return name + ": draws nothing";
   std::string projection = frame.perspective ? "gluPerspective(" : "glOrtho(";
   for (const auto& [value_name, value] : frame.projection.values) {
-    projection += (projection.back() == '(' ? "" : ", ") +
-                  (value_name == "aspect" ? Short(value) : Number(value));
+    projection += (projection.back() == '(' ? "" : ", ") + Number(value);
   }
   projection = frame.projection.values.empty() ? "no projection call" : projection + ")";
   const RecordedCamera& c = frame.camera;
-  return name + ": " + projection + ", eye " + Vector(c.eye) + " looking along (" +
-         Short(c.direction.x) + ", " + Short(c.direction.y) + ", " + Short(c.direction.z) + ")";
+  return name + ": " + projection + ", eye " + Vector(c.eye) + " looking along " +
+         Vector(c.direction);
 }
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {

@@ -81,7 +81,9 @@ std::string ProgramName(const char* argv0);
 // errno is cleared before the write).
 bool Written(const std::string& tool, const std::string& path, bool ok);
 
-// Formats a number compactly (%.6g, with -0 shown as 0).
+// A number for people, the one way the tools and the atlas write one: six
+// significant digits as %.6g writes them (an exponent below 1e-4 and from
+// 1e6 on), -0 written as 0.
 std::string Number(double value);
 
 #endif  // VIEWER_TOOLS_RECORDED_FRAME_H

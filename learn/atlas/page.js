@@ -19,12 +19,11 @@ import {
   Scene,
   SphereGeometry,
   Vector3,
-  Vector4,
   WebGLRenderer,
 } from 'three';
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
+import { fmt, parseNumber } from './numbers.js';
 import * as Try from './try.js';
-import { fmt } from './try.js';
 
 // Colours reach the screen as given, as in the viewer's own window.
 ColorManagement.enabled = false;
@@ -37,7 +36,7 @@ const HEIGHT = 600;
 
 // ---- Numbers and small helpers ------------------------------------------------
 
-const tuple = (values) => (values ? `(${values.map(fmt).join(', ')})` : '—');
+const tuple = (values) => (values ? `(${values.map(fmt).join(', ')})` : '\u2014');
 
 function el(tag, attributes = {}, ...children) {
   const node = document.createElement(tag);
@@ -55,40 +54,7 @@ const differ = (a, b) => Math.abs(a - b) > 1e-9 * Math.max(1, Math.abs(a), Math.
 const v3 = (a) => new Vector3(a[0], a[1], a[2]);
 const rowsToMatrix = (rows) => new Matrix4().set(...rows.flat());
 
-// ---- Geometry shared with viewer-worldview ------------------------------------
-
-// The corners of the view volume in world coordinates (near face, then far
-// face, each counter-clockwise from bottom left): the normalised-device cube
-// taken back through the inverse of projection x modelview. A frustum that
-// reaches further than 1.5 times the depth of the scene's farthest vertex is
-// cut there; cutDepth says where (0 when it is not cut).
-function volumeOf(projectionRows, modelviewRows, perspective, vertices) {
-  const projection = rowsToMatrix(projectionRows);
-  const modelview = rowsToMatrix(modelviewRows);
-  const toWorld = projection.clone().multiply(modelview).invert();
-  const corner = (x, y, z) => {
-    const p = new Vector4(x, y, z, 1).applyMatrix4(toWorld);
-    return new Vector3(p.x / p.w, p.y / p.w, p.z / p.w);
-  };
-  const xs = [-1, 1, 1, -1];
-  const ys = [-1, -1, 1, 1];
-  const corners = [];
-  for (const z of [-1, 1]) for (let i = 0; i < 4; ++i) corners.push(corner(xs[i], ys[i], z));
-  let cutDepth = 0;
-  if (perspective) {
-    const depth = (p) => -new Vector4(p.x, p.y, p.z, 1).applyMatrix4(modelview).z;
-    const sceneDepth = Math.max(0, ...vertices.map((v) => depth(v3(v.world))));
-    const nearDepth = depth(corners[0]);
-    const farDepth = depth(corners[4]);
-    const shown = Math.max(1.5 * sceneDepth, 2 * nearDepth);
-    if (farDepth > shown) {
-      const s = (shown - nearDepth) / (farDepth - nearDepth);
-      for (let i = 0; i < 4; ++i) corners[4 + i] = corners[i].clone().lerp(corners[4 + i], s);
-      cutDepth = shown;
-    }
-  }
-  return { corners, cutDepth };
-}
+// ---- The observer, as viewer-worldview chooses it ----------------------------------
 
 // The observer looks at the centre of the scene from the first direction of a
 // ring (up and to the right in front first, then further round either way,
@@ -186,8 +152,8 @@ const outsides = new Map(); // view -> { scene, volume, home, saved, marker, ...
 let shownOutside = null;
 // What a program driving the page reads (the tests, the benchmark): the
 // renderers and camera, how often and when it first drew, and the matrices
-// of the last tried values.
-const atlas = { renderer, camera, controls, renders: 0, firstRenderMs: null, lastTry: null };
+// of the setting in force in the view last updated (shown).
+const atlas = { renderer, camera, controls, renders: 0, firstRenderMs: null, shown: null };
 window.atlas = atlas;
 
 function render() {
@@ -280,33 +246,59 @@ function volumeObjects(corners, cutDepth, eye, direction, distance) {
   return group;
 }
 
-function buildOutside(record) {
-  const scene = new Scene();
-  const vertices = record.vertices;
-  scene.add(sceneObjects(vertices));
-  const { corners, cutDepth } = volumeOf(record.projection.rows, record.modelview.rows, record.projection.glu !== null, vertices);
-  const camera3 = record.modelview.values;
-  const eye = v3(camera3.eye);
-  const scenePoints = vertices.map((v) => v3(v.world));
-  const observer = frame([...scenePoints, eye, ...corners.slice(0, 4)], scenePoints);
-  const distance = observer.eye.distanceTo(observer.centre);
-  const volume = volumeObjects(corners, cutDepth, eye, v3(camera3.direction), distance);
-  scene.add(volume);
-  const home = { position: observer.eye.clone(), target: observer.centre.clone() };
-  return { scene, volume, home, saved: { ...home }, distance, eye, marker: null, cutDepth, vertices };
+// ---- The facts shown -------------------------------------------------------------
+
+// A view's recorded setting, in the form Try.factsOf gives a tried one: every
+// number as viewer-explain printed it.
+function recordedFacts(entry) {
+  const record = entry.record;
+  const state = Try.stateOf(record);
+  return {
+    perspective: state.perspective,
+    caption: record.caption,
+    calls: Try.factsOf(state, { vertices: [], viewport: record.viewport }).calls,
+    projection: record.projection,
+    modelview: record.modelview,
+    eye: record.modelview.values.eye,
+    direction: record.modelview.values.direction,
+    vertices: record.vertices,
+    summary: record.summary,
+  };
 }
 
-// The outside view's volume and eye for other values than the recorded ones.
-function setVolume(view, projectionRows, modelviewRows, perspective, eye, direction) {
-  const outside = outsides.get(view);
-  const { corners, cutDepth } = volumeOf(projectionRows, modelviewRows, perspective, outside.vertices);
-  outside.scene.remove(outside.volume);
-  dispose(outside.volume);
-  outside.eye = v3(eye);
-  outside.volume = volumeObjects(corners, cutDepth, outside.eye, v3(direction), outside.distance);
+// The facts in force for a view: the tried setting's, else the recording's.
+function factsNow(v) {
+  return v.tried ? Try.factsOf(v.tried, v.entry.record, viewName(v.entry.view)) : v.recordedFacts;
+}
+
+// ---- The outside view's objects ----------------------------------------------------
+
+function buildOutside(facts) {
+  const scene = new Scene();
+  scene.add(sceneObjects(facts.vertices));
+  const { corners } = Try.volumeOf(facts.projection.rows, facts.modelview.rows, facts.perspective, facts.vertices.map((v) => v.world));
+  const scenePoints = facts.vertices.map((v) => v3(v.world));
+  const observer = frame([...scenePoints, v3(facts.eye), ...corners.slice(0, 4).map(v3)], scenePoints);
+  const distance = observer.eye.distanceTo(observer.centre);
+  const home = { position: observer.eye.clone(), target: observer.centre.clone() };
+  const outside = { scene, volume: null, home, saved: { ...home }, distance, eye: v3(facts.eye), marker: null, markedWorld: null, cutDepth: 0 };
+  setVolume(outside, facts);
+  return outside;
+}
+
+// The volume and the eye of the facts in force.
+function setVolume(outside, facts) {
+  const { corners, cutDepth } = Try.volumeOf(facts.projection.rows, facts.modelview.rows, facts.perspective, facts.vertices.map((v) => v.world));
+  if (outside.volume) {
+    outside.scene.remove(outside.volume);
+    dispose(outside.volume);
+  }
+  outside.eye = v3(facts.eye);
+  outside.cutDepth = cutDepth;
+  outside.corners = corners;
+  outside.volume = volumeObjects(corners.map(v3), cutDepth, outside.eye, v3(facts.direction).normalize(), outside.distance);
   outside.scene.add(outside.volume);
-  if (outside.markedVertex) markOutside(view, outside.markedVertex);
-  else if (shownOutside === outside) render();
+  markOutside(outside, outside.markedWorld);
 }
 
 function placeCamera(state) {
@@ -339,18 +331,17 @@ function resetOutside(view) {
 }
 
 // The selected vertex in the outside view: a ball, and its ray from the eye.
-function markOutside(view, vertex) {
-  const outside = outsides.get(view);
-  outside.markedVertex = vertex;
+function markOutside(outside, world) {
+  outside.markedWorld = world;
   if (outside.marker) {
     outside.scene.remove(outside.marker);
     dispose(outside.marker);
     outside.marker = null;
   }
-  if (vertex) {
-    const at = v3(vertex.world);
+  if (world) {
+    const at = v3(world);
     const ray = at.clone().sub(outside.eye);
-    const marker = new Scene();
+    const marker = new Group();
     marker.add(ball(at, outside.distance / 110, 0x000000));
     marker.add(lines(pieces([outside.eye, outside.eye.clone().addScaledVector(ray, 1.25)]), null, 0xff7700));
     outside.marker = marker;
@@ -388,10 +379,38 @@ function renderPreview(view, projectionRows, modelviewRows) {
   previewRenderer.render(previewScenes.get(view), previewCamera);
 }
 
-// ---- Try other values --------------------------------------------------------------
+// ---- Tables ------------------------------------------------------------------------
 
-const tries = new Map(); // view -> { recorded, state, ui }
-const NUMBER = /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/;
+// A matrix, row by row; entries that differ from `other` (another matrix's
+// rows) are marked.
+function matrixTable(rows, other) {
+  const table = el('table', { class: 'matrix' });
+  rows.forEach((row, r) => {
+    const tr = el('tr');
+    row.forEach((value, c) => {
+      const td = el('td', { text: fmt(value), title: String(value + 0), 'data-row': r, 'data-column': c });
+      if (other && differ(value, other[r][c])) td.classList.add('differs');
+      tr.append(td);
+    });
+    table.append(tr);
+  });
+  return table;
+}
+
+function verdictOf(vertex) {
+  return vertex.visible ? 'visible' : `clipped: beyond ${vertex.clipped_by.join(', ')}`;
+}
+
+function pictureFigure(record, label) {
+  const img = el('img', { src: record.picture, width: WIDTH, height: HEIGHT, alt: `${viewName(record.view)}: the window as recorded` });
+  const mark = el('div', { class: 'mark', hidden: '' });
+  const figure = el('figure', { class: 'window' }, el('figcaption', { text: label }), el('div', { class: 'picture' }, img, mark));
+  return { figure, img, mark };
+}
+
+// ---- A drawing view's section -------------------------------------------------------
+
+const views = new Map(); // view -> { entry, recordedFacts, recorded, tried, edited, selected, notes, ui }
 const LABELS = { fovy: 'field of view (degrees)', near: 'near', far: 'far', left: 'left', right: 'right', bottom: 'bottom', top: 'top' };
 
 function rangeOf(field, perspective, value) {
@@ -407,255 +426,242 @@ function rangeOf(field, perspective, value) {
 
 // One value: its label, a number field, a slider, and the line that says
 // what is wrong with it.
-function valueRow(view, key, label, value, perspective, problemFor) {
+function valueRow(view, key, label, value, perspective) {
   const { min, max, step } = rangeOf(key, perspective, value);
   const text = el('input', { type: 'text', inputmode: 'decimal', class: 'value', 'data-field': key, value: String(value), 'aria-label': label, size: '9' });
-  const slider = el('input', { type: 'range', min: String(min), max: String(max), step: String(step), value: String(value), 'data-field': key, 'aria-label': `${label} slider` });
+  const slider = el('input', { type: 'range', min: String(min), max: String(max), step: String(step), value: String(value), 'data-field': key, 'aria-label': `${label} slider`, tabindex: '-1' });
+  const problem = el('span', { class: 'problem', 'data-for': key, role: 'status' });
   text.addEventListener('input', () => {
-    if (NUMBER.test(text.value.trim())) slider.value = text.value.trim();
-    changed(view);
+    const read = parseNumber(text.value);
+    if (!read.error) slider.value = String(read.value);
+    changed(view, key);
   });
   slider.addEventListener('input', () => {
     text.value = slider.value;
-    changed(view);
+    changed(view, key);
   });
-  const row = el('div', { class: 'try-row' }, el('span', { class: 'try-label', text: label }), text, slider);
-  if (problemFor) row.append(el('span', { class: 'problem', 'data-for': problemFor, role: 'status' }));
-  return row;
+  return el('div', { class: 'try-row' }, el('span', { class: 'try-label', text: label }), text, slider, problem);
 }
 
-function fillProjection(view) {
-  const t = tries.get(view);
-  const { state, ui } = t;
-  ui.projectionRows.replaceChildren();
-  const fields = Try.fieldsOf(state.perspective);
-  for (const f of fields) ui.projectionRows.append(valueRow(view, f, LABELS[f], state.values[f], state.perspective, f));
+// The fields, filled with a setting's values.
+function fillFields(view, state) {
+  const { ui } = views.get(view);
+  ui.projectionRows.replaceChildren(...Try.fieldsOf(state.perspective).map((f) => valueRow(view, f, LABELS[f], state.values[f], state.perspective)));
+  ui.cameraRows.replaceChildren(
+    ...Try.VECTORS.flatMap((name) => ['x', 'y', 'z'].map((axis, k) => valueRow(view, `${name}.${k}`, `${name} ${axis}`, state[name][k], state.perspective))),
+  );
   ui.aspect.hidden = !state.perspective;
   ui.kind.textContent = state.perspective ? 'gluPerspective' : 'glOrtho';
   ui.switchButton.textContent = state.perspective ? 'Switch to orthographic: the matched box' : 'Switch to perspective: the matched frustum';
 }
 
-function fillCamera(view) {
-  const { state, ui } = tries.get(view);
-  ui.cameraRows.replaceChildren();
-  for (const name of ['eye', 'centre', 'up']) {
-    ['x', 'y', 'z'].forEach((axis, k) =>
-      ui.cameraRows.append(valueRow(view, `${name}.${k}`, `${name} ${axis}`, state[name][k], state.perspective, k === 2 ? name : null)),
-    );
-  }
-}
-
-// What the fields say now: a state, and the fields that hold no number.
+// What the fields say now: a setting, or by field key why a field cannot be read.
 function readFields(view) {
-  const { state, ui } = tries.get(view);
+  const v = views.get(view);
+  const perspective = (v.tried ?? v.recorded).perspective;
+  let candidate = { perspective, values: {}, eye: [0, 0, 0], centre: [0, 0, 0], up: [0, 0, 0] };
   const unreadable = {};
-  const read = (key) => {
-    const input = ui.panel.querySelector(`input.value[data-field="${key}"]`);
-    const text = input.value.trim();
-    if (!NUMBER.test(text)) {
-      unreadable[key.split('.')[0]] = `\u201c${input.value}\u201d is not a number.`;
-      return NaN;
-    }
-    return Number(text);
-  };
-  const fields = Try.fieldsOf(state.perspective);
-  const candidate = { perspective: state.perspective, values: Object.fromEntries(fields.map((f) => [f, read(f)])) };
-  for (const name of ['eye', 'centre', 'up']) candidate[name] = [0, 1, 2].map((k) => read(`${name}.${k}`));
+  for (const key of Try.keysOf(perspective)) {
+    const input = v.ui.panel.querySelector(`input.value[data-field="${key}"]`);
+    const read = parseNumber(input.value);
+    if (read.error) unreadable[key] = read.error;
+    else candidate = Try.withValue(candidate, key, read.value);
+  }
   return { candidate, unreadable };
 }
 
 function showProblems(view, found) {
-  const { ui } = tries.get(view);
+  const { ui } = views.get(view);
   for (const span of ui.panel.querySelectorAll('.problem[data-for]')) {
-    const reason = found[span.dataset.for] ?? '';
-    span.textContent = reason;
-    span.closest('.try-row').classList.toggle('invalid', reason !== '');
-  }
-  for (const input of ui.panel.querySelectorAll('input.value')) {
-    const bad = found[input.dataset.field.split('.')[0]] !== undefined;
-    if (bad) input.setAttribute('aria-invalid', 'true');
+    span.textContent = found[span.dataset.for] ?? '';
+    const input = span.parentElement.querySelector('input.value');
+    if (found[span.dataset.for]) input.setAttribute('aria-invalid', 'true');
     else input.removeAttribute('aria-invalid');
   }
   ui.stale.hidden = Object.keys(found).length === 0;
 }
 
-function changed(view) {
+function changed(view, key) {
+  const v = views.get(view);
+  v.edited = key;
+  v.notes = [];
   const { candidate, unreadable } = readFields(view);
-  const found = Try.problems(candidate, unreadable);
+  const found = Object.keys(unreadable).length ? unreadable : Try.problems(candidate, key);
   showProblems(view, found);
-  if (Object.keys(found).length) return; // the last valid state stays on screen
-  applyTry(view, candidate);
-  history.replaceState(null, '', `#${Try.fragmentOf(view, candidate)}`);
+  if (Object.keys(found).length) {
+    update(view); // the last good setting stays in force
+    return;
+  }
+  v.tried = candidate;
+  update(view);
+  keepAddress(view);
 }
 
-function setTry(view, state) {
-  const t = tries.get(view);
-  t.state = state;
-  fillProjection(view);
-  fillCamera(view);
+function setTried(view, state, notes = []) {
+  const v = views.get(view);
+  v.tried = state;
+  v.edited = null;
+  v.notes = notes;
+  fillFields(view, state ?? v.recorded);
   showProblems(view, {});
-  applyTry(view, state);
+  update(view);
+  keepAddress(view);
 }
 
-function applyTry(view, state) {
-  const t = tries.get(view);
-  t.state = state;
-  const { ui } = t;
-  const projection = Try.projectionOf(state);
-  const modelview = Try.modelviewOf(state);
-  const values = Try.fieldsOf(state.perspective).map((f) => state.values[f]);
-  if (state.perspective) values.splice(1, 0, Try.ASPECT);
-  ui.calls.textContent =
-    `${state.perspective ? 'gluPerspective' : 'glOrtho'}(${values.map(fmt).join(', ')}); ` +
-    `gluLookAt(${[...state.eye, ...state.centre, ...state.up].map(fmt).join(', ')})`;
-  ui.projection.replaceChildren(matrixTable({ rows: projection }));
-  ui.modelview.replaceChildren(matrixTable({ rows: modelview }));
-  ui.row.textContent = Try.presetRow(view, state);
-  const record = records.get(view).record;
-  let inside = 0;
-  ui.verdicts.replaceChildren(
-    ...record.vertices.map((vertex, i) => {
-      const clip = Try.apply(projection, Try.apply(modelview, [...vertex.world, 1]));
-      const [x, y, z, w] = clip;
-      const planes = Try.clippedBy(clip);
-      if (!planes.length) inside += 1;
-      const window = w !== 0 ? [((x / w + 1) / 2) * WIDTH, ((y / w + 1) / 2) * HEIGHT, (z / w + 1) / 2] : null;
-      return el(
-        'tr',
-        { class: planes.length ? 'out' : '' },
-        el('td', { text: String(i + 1) }),
-        el('td', { text: tuple(clip) }),
-        el('td', { text: tuple(window) }),
-        el('td', { class: 'text verdict', text: planes.length ? `clipped: beyond ${planes.join(', ')}` : 'visible' }),
-      );
-    }),
-  );
-  ui.inside.textContent = `With these values ${inside} of ${record.vertices.length} vertices are inside the view volume.`;
-  const direction = [0, 1, 2].map((k) => state.centre[k] - state.eye[k]);
-  const length = Math.hypot(...direction);
-  setVolume(view, projection, modelview, state.perspective, state.eye, direction.map((d) => d / length));
-  if (previewRenderer && ui.slot.contains(previewRenderer.domElement)) renderPreview(view, projection, modelview);
-  atlas.lastTry = { view, projection, modelview };
+// The address holds the setting in force.
+function keepAddress(view) {
+  const v = views.get(view);
+  history.replaceState(null, '', `#${v.tried ? Try.fragmentOf(view, v.tried) : `view-${view}`}`);
 }
 
-function tryPanel(entry) {
+// Every fact of the section from the setting in force.
+function update(view) {
+  const v = views.get(view);
+  const { ui, entry } = v;
+  const facts = factsNow(v);
+  const tried = v.tried !== null;
+  const recorded = v.recordedFacts;
+  ui.caption.textContent = facts.caption;
+  ui.banner.hidden = !tried;
+  ui.notes.hidden = v.notes.length === 0;
+  ui.notes.textContent = v.notes.length ? `From the link: ${v.notes.join(' ')}` : '';
+  ui.summary.textContent = facts.summary;
+  ui.calls.textContent = facts.calls;
+  ui.row.textContent = Try.presetRow(view, v.tried ?? v.recorded);
+  ui.previewFigure.hidden = !tried;
+  ui.realCaption.textContent = tried
+    ? 'The real window, as recorded: the recorded setting, not the tried one'
+    : 'The window, as the real viewer drew it (800 \u00d7 600)';
+  for (const [key, block] of [['projection', ui.projection], ['modelview', ui.modelview]]) {
+    const matrix = facts[key];
+    block.table.replaceWith((block.table = matrixTable(matrix.rows, tried ? recorded[key].rows : null)));
+    block.calls.replaceChildren('Loaded by ');
+    matrix.gl_calls.forEach((call, i) => block.calls.append(i ? ', then ' : '', el('code', { text: call })));
+    block.glu.hidden = !matrix.glu;
+    block.glu.replaceChildren('which came from ', el('code', { text: matrix.glu ?? '' }));
+  }
+  facts.vertices.forEach((vertex, i) => {
+    const cells = ui.rows[i].children;
+    [vertex.eye, vertex.clip, vertex.ndc, vertex.window].forEach((values, k) => {
+      cells[3 + k].textContent = tuple(values);
+      cells[3 + k].title = values ? values.map((x) => String(x + 0)).join(', ') : '';
+    });
+    cells[7].textContent = verdictOf(vertex);
+    ui.rows[i].classList.toggle('out', !vertex.visible);
+  });
+  const outside = outsides.get(view);
+  setVolume(outside, facts);
+  ui.legendCut.textContent = outside.cutDepth > 0 ? ` (here cut short at ${fmt(Math.round(outside.cutDepth))} units from the eye; it goes on to the far plane)` : '';
+  ui.legendCutSwatch.hidden = outside.cutDepth === 0;
+  if (tried && previewRenderer && ui.previewSlot.contains(previewRenderer.domElement)) renderPreview(view, facts.projection.rows, facts.modelview.rows);
+  showMark(view, facts);
+  atlas.shown = { view, tried, projection: facts.projection.rows, modelview: facts.modelview.rows };
+}
+
+// The selected vertex, marked in the picture of the setting in force.
+function showMark(view, facts) {
+  const v = views.get(view);
+  const { ui } = v;
+  ui.rows.forEach((tr, i) => tr.setAttribute('aria-selected', String(i === v.selected)));
+  const onPreview = v.tried !== null;
+  const mark = onPreview ? ui.previewMark : ui.realMark;
+  (onPreview ? ui.realMark : ui.previewMark).hidden = true;
+  if (v.selected === null) {
+    mark.hidden = true;
+    markOutside(outsides.get(view), null);
+    return;
+  }
+  const vertex = facts.vertices[v.selected];
+  const [vx, vy, vw, vh] = v.entry.record.viewport;
+  const w = vertex.window;
+  const inside = w && w[0] >= vx && w[0] <= vx + vw && w[1] >= vy && w[1] <= vy + vh;
+  // A mark just off the window's edge is still shown, beside the picture.
+  const near = w && w[0] >= vx - 40 && w[0] <= vx + vw + 40 && w[1] >= vy - 40 && w[1] <= vy + vh + 40;
+  const drawn = !onPreview || previewRenderer !== null;
+  if (near && drawn) {
+    mark.style.left = `${(100 * (w[0] - vx)) / vw}%`;
+    mark.style.top = `${(100 * (vh - (w[1] - vy))) / vh}%`;
+    mark.classList.toggle('clipped', !vertex.visible);
+    mark.hidden = false;
+  } else {
+    mark.hidden = true;
+  }
+  const where = w ? `window (${fmt(w[0])}, ${fmt(w[1])}), depth ${fmt(w[2])}` : 'no window position (it lies in the plane of the eye)';
+  const planes = vertex.clipped_by.join(' and ');
+  let verdict;
+  if (vertex.visible) verdict = 'visible.';
+  else if (inside) verdict = `not drawn: it lies beyond the ${planes} plane, although it falls inside the window (dashed ring).`;
+  else if (near) verdict = `not drawn: it lies beyond the ${planes} plane, just outside the window (dashed ring).`;
+  else verdict = `not drawn: it lies beyond the ${planes} plane${w ? ', and outside the window' : ''}.`;
+  ui.vertexNote.textContent = `Vertex ${v.selected + 1}, ${vertex.primitive} corner at ${tuple(vertex.world)}: ${where}; ${verdict}`;
+  markOutside(outsides.get(view), vertex.world);
+}
+
+function drawingSection(section, entry) {
   const view = entry.view;
-  const recorded = Try.stateOf(entry.record);
-  const panel = el('div', { class: 'try', role: 'group', 'aria-label': 'Try other values' });
+  const record = entry.record;
+  const recorded = Try.stateOf(record);
+  const real = pictureFigure(entry, '');
+  const vertexNote = el('p', { class: 'note vertex-note', text: 'Select a vertex in the table to mark it in the window and in the outside view.' });
+  const previewSlot = el('div', { class: 'picture preview-slot' });
+  const previewMark = el('div', { class: 'mark', hidden: '' });
   const ui = {
-    panel,
+    caption: el('p', { class: 'caption' }),
+    banner: el('p', { class: 'tried-banner', hidden: '' }),
+    notes: el('p', { class: 'link-note', role: 'status', hidden: '' }),
+    summary: el('p', { class: 'summary', 'aria-live': 'polite' }),
+    realCaption: real.figure.querySelector('figcaption'),
+    realMark: real.mark,
+    previewFigure: el('figure', { class: 'preview', hidden: '' }, el('figcaption', { text: 'This page\u2019s own preview of the window for the tried values, drawn in the browser (not by the viewer)' }), previewSlot),
+    previewSlot,
+    previewMark,
+    vertexNote,
+    legendCut: el('span', { class: 'legend-cut' }),
+    legendCutSwatch: el('span', { class: 'swatch', style: 'background:#f90' }),
+    panel: el('div', { class: 'try', role: 'group', 'aria-label': 'Try other values' }),
     projectionRows: el('div', { class: 'try-rows' }),
     cameraRows: el('div', { class: 'try-rows' }),
-    aspect: el('p', { class: 'note', text: `aspect: 800 / 600, the viewer\u2019s window (gluPerspective is given it as the float ${Try.ASPECT}); it is not a value of the table.` }),
+    aspect: el('p', { class: 'note', text: `aspect: 800 / 600, the viewer\u2019s window (gluPerspective is given it as the float ${fmt(Try.ASPECT)}); it is not a value of the table.` }),
     kind: el('span'),
     switchButton: el('button', { type: 'button', class: 'switch' }),
     switchNote: el('p', { class: 'note switch-note' }),
     stale: el('p', { class: 'problem stale', hidden: '', text: 'Showing the last values that could be drawn.' }),
     calls: el('code', { class: 'try-calls' }),
-    projection: el('div', { class: 'tried-projection' }),
-    modelview: el('div', { class: 'tried-modelview' }),
     row: el('code', { class: 'preset-row' }),
-    verdicts: el('tbody'),
-    inside: el('p', { class: 'summary' }),
-    slot: el('div', { class: 'preview-slot' }),
+    projection: { table: el('table'), calls: el('div', { class: 'note' }), glu: el('div', { class: 'note' }) },
+    modelview: { table: el('table'), calls: el('div', { class: 'note' }), glu: el('div', { class: 'note' }) },
+    rows: [],
   };
-  tries.set(view, { recorded, state: recorded, ui });
-  const reset = el('button', { type: 'button', class: 'try-reset', text: 'Reset to the recorded values' });
-  reset.addEventListener('click', () => {
+  previewSlot.append(previewMark);
+  const v = { entry, recordedFacts: recordedFacts(entry), recorded, tried: null, edited: null, selected: null, notes: [], ui };
+  views.set(view, v);
+  outsides.set(view, buildOutside(v.recordedFacts));
+  previewScenes.set(view, previewSceneOf(record));
+
+  const resetTry = el('button', { type: 'button', class: 'try-reset', text: 'Reset to the recorded values' });
+  resetTry.addEventListener('click', () => {
     ui.switchNote.textContent = '';
-    setTry(view, tries.get(view).recorded);
-    history.replaceState(null, '', `#view-${view}`);
+    setTried(view, null);
   });
+  ui.banner.append(
+    el('strong', { text: 'Tried values are in force. ' }),
+    'Every fact of this section, from the caption to the last vertex, is the page\u2019s computation for them, not the recording; only the real window beside the preview is the recorded one. ',
+  );
+  const bannerReset = el('button', { type: 'button', class: 'banner-reset', text: 'Back to the recording' });
+  bannerReset.addEventListener('click', () => resetTry.click());
+  ui.banner.append(bannerReset);
   ui.switchButton.addEventListener('click', () => {
     const { candidate, unreadable } = readFields(view);
-    if (Object.keys(Try.problems(candidate, unreadable)).length) return;
+    const found = Object.keys(unreadable).length ? unreadable : Try.problems(candidate, v.edited);
+    showProblems(view, found);
+    if (Object.keys(found).length) return;
     const { state, note } = Try.matched(candidate);
     ui.switchNote.textContent = note;
-    setTry(view, state);
-    history.replaceState(null, '', `#${Try.fragmentOf(view, state)}`);
+    setTried(view, state);
   });
-  const real = pictureFigure(entry, 'The real window, as recorded').figure;
-  panel.append(
-    el('h3', { text: 'Try other values' }),
-    el('p', { class: 'note', text: 'Drag a slider or type a value: the page computes glOrtho, gluPerspective and gluLookAt as GLU does and draws its own preview. The viewer itself has only its presets; the row below makes one.' }),
-    el(
-      'div',
-      { class: 'try-controls' },
-      el('fieldset', {}, el('legend', {}, 'Projection: ', ui.kind), ui.switchButton, ui.switchNote, ui.aspect, ui.projectionRows),
-      el('fieldset', {}, el('legend', { text: 'Camera: gluLookAt' }), ui.cameraRows),
-    ),
-    el('p', {}, reset),
-    ui.stale,
-    el(
-      'div',
-      { class: 'panes' },
-      el('figure', { class: 'preview' }, el('figcaption', { text: 'This page\u2019s own preview of the window, drawn in the browser from the values above (not by the viewer)' }), ui.slot),
-      real,
-    ),
-    el('p', {}, 'The calls: ', ui.calls),
-    el('div', { class: 'matrices' }, el('div', {}, el('h4', { text: 'Projection' }), ui.projection), el('div', {}, el('h4', { text: 'Modelview' }), ui.modelview)),
-    el('p', {}, 'As a row of the preset table in src/display.cpp, ready to paste: ', el('br'), ui.row),
-    ui.inside,
-    el('table', { class: 'vertices try-vertices' }, el('thead', {}, el('tr', {}, ...['#', 'clip', 'window (x, y, depth)', 'verdict'].map((h) => el('th', { text: h })))), ui.verdicts),
-  );
-  fillProjection(view);
-  fillCamera(view);
-  return panel;
-}
-
-function showTry(view, query) {
-  const t = tries.get(view);
-  if (previewRenderer) t.ui.slot.append(previewRenderer.domElement);
-  else if (!t.ui.slot.firstChild) t.ui.slot.append(noWebGL('the preview'));
-  const asked = query ? Try.stateFromQuery(query) : null;
-  if (asked) setTry(view, asked);
-  else applyTry(view, t.state);
-}
-
-// ---- Sections -------------------------------------------------------------------
-
-function matrixTable(matrix, other) {
-  const table = el('table', { class: 'matrix' });
-  matrix.rows.forEach((row, r) => {
-    const tr = el('tr');
-    row.forEach((value, c) => {
-      const td = el('td', { text: fmt(value), title: String(value), 'data-row': r, 'data-column': c });
-      if (other) {
-        if (differ(value, other.rows[r][c])) td.classList.add('differs');
-      }
-      tr.append(td);
-    });
-    table.append(tr);
-  });
-  return table;
-}
-
-function matrixBlock(title, matrix) {
-  const calls = el('div', { class: 'note' }, 'Loaded by ');
-  matrix.gl_calls.forEach((call, i) => calls.append(i ? ', then ' : '', el('code', { text: call })));
-  const block = el('div', {}, el('h3', { text: title }), matrixTable(matrix), calls);
-  if (matrix.glu) block.append(el('div', { class: 'note' }, 'which came from ', el('code', { text: matrix.glu })));
-  return block;
-}
-
-function verdictOf(vertex) {
-  return vertex.visible ? 'visible' : `clipped: beyond ${vertex.clipped_by.join(', ')}`;
-}
-
-function pictureFigure(record, label) {
-  const img = el('img', { src: record.picture, width: WIDTH, height: HEIGHT, alt: `${viewName(record.view)}: the window as recorded` });
-  const mark = el('div', { class: 'mark', hidden: '' });
-  const figure = el('figure', { class: 'window' }, el('figcaption', { text: label }), el('div', { class: 'picture' }, img, mark));
-  return { figure, img, mark };
-}
-
-function drawingSection(section, entry) {
-  const record = entry.record;
-  const { figure, mark } = pictureFigure(entry, 'The window, as the real viewer drew it (800 × 600)');
-  const note = el('p', { class: 'note vertex-note', text: 'Select a vertex in the table to mark it here and in the outside view.' });
-  figure.append(note);
 
   const reset = el('button', { type: 'button', class: 'reset', text: 'Reset the outside view' });
+  reset.addEventListener('click', () => resetOutside(view));
   const outsideFigure = el(
     'figure',
     { class: 'outside' },
@@ -666,23 +672,17 @@ function drawingSection(section, entry) {
       { class: 'legend' },
       el('span', { class: 'swatch', style: 'background:#c0c' }), ' the eye and where it looks; ',
       'the view volume in black, its ', el('span', { class: 'swatch', style: 'background:#1ab333' }), ' near face and ',
-      el('span', { class: 'swatch', style: 'background:#e61a1a' }), ' far face',
-      outsides.get(entry.view).cutDepth > 0
-        ? el('span', {}, ' (here ', el('span', { class: 'swatch', style: 'background:#f90' }),
-            ` cut short at ${Math.round(outsides.get(entry.view).cutDepth)} units from the eye; it goes on to the far plane)`)
-        : '',
+      el('span', { class: 'swatch', style: 'background:#e61a1a' }), ' far face', ui.legendCutSwatch, ui.legendCut,
       '; the selected vertex in black with its ray from the eye.',
     ),
     reset,
   );
-  reset.addEventListener('click', () => resetOutside(entry.view));
 
   const table = el('table', { class: 'vertices' });
   table.append(
     el('thead', {}, el('tr', {}, ...['#', 'primitive', 'world', 'eye', 'clip', 'normalised device', 'window (x, y, depth)', 'verdict'].map((h) => el('th', { text: h })))),
   );
   const body = el('tbody');
-  const rows = [];
   record.vertices.forEach((vertex, i) => {
     const tr = el(
       'tr',
@@ -690,17 +690,15 @@ function drawingSection(section, entry) {
       el('td', { text: String(i + 1) }),
       el('td', { class: 'text', text: vertex.primitive }),
       el('td', { text: tuple(vertex.world) }),
-      el('td', { text: tuple(vertex.eye) }),
-      el('td', { text: tuple(vertex.clip) }),
-      el('td', { text: tuple(vertex.ndc) }),
-      el('td', { text: tuple(vertex.window) }),
-      el('td', { class: 'text verdict', text: verdictOf(vertex) }),
+      el('td'),
+      el('td'),
+      el('td'),
+      el('td'),
+      el('td', { class: 'text verdict' }),
     );
-    if (!vertex.visible) tr.classList.add('out');
     const select = () => {
-      for (const other of rows) other.setAttribute('aria-selected', 'false');
-      tr.setAttribute('aria-selected', 'true');
-      selectVertex(entry.view, i + 1, vertex, mark, note);
+      v.selected = i;
+      showMark(view, factsNow(v));
     };
     tr.addEventListener('click', select);
     tr.addEventListener('keydown', (event) => {
@@ -709,49 +707,63 @@ function drawingSection(section, entry) {
         select();
       }
     });
-    rows.push(tr);
+    ui.rows.push(tr);
     body.append(tr);
   });
   table.append(body);
+  real.figure.append(vertexNote);
 
+  ui.panel.append(
+    el('h3', { text: 'Try other values' }),
+    el('p', { class: 'note', text: 'Drag a slider or type a value: the page computes glOrtho, gluPerspective and gluLookAt as GL and GLU do, and every fact of this section follows. The viewer itself has only its presets; the row below makes one.' }),
+    el(
+      'div',
+      { class: 'try-controls' },
+      el('fieldset', {}, el('legend', {}, 'Projection: ', ui.kind), ui.switchButton, ui.switchNote, ui.aspect, ui.projectionRows),
+      el('fieldset', {}, el('legend', { text: 'Camera: gluLookAt' }), ui.cameraRows),
+    ),
+    el('p', {}, resetTry),
+    ui.stale,
+    el('p', {}, 'The calls: ', ui.calls),
+    el('p', {}, 'As a row of the preset table in src/display.cpp, ready to paste: ', el('br'), ui.row),
+  );
+  const matrixBlock = (title, block) => el('div', {}, el('h4', { text: title }), block.table, block.calls, block.glu);
   section.append(
-    el('p', { class: 'summary', text: record.summary }),
-    el('div', { class: 'panes' }, figure, outsideFigure),
-    el('h3', { text: 'The matrices, as loaded' }),
-    el('div', { class: 'matrices' }, matrixBlock('Projection', record.projection), matrixBlock('Modelview', record.modelview)),
+    ui.caption,
+    ui.banner,
+    ui.notes,
+    ui.summary,
+    el('div', { class: 'panes' }, real.figure, ui.previewFigure, outsideFigure),
+    ui.panel,
+    el('h3', { text: 'The matrices' }),
+    el('div', { class: 'matrices' }, matrixBlock('Projection', ui.projection), matrixBlock('Modelview', ui.modelview)),
     el('p', { class: 'note', text: `Viewport: ${record.viewport.join(', ')} (x, y, width, height).` }),
     el('h3', { text: 'Every vertex, from the world to the window' }),
     table,
-    tryPanel(entry),
   );
+  fillFields(view, recorded);
+  update(view);
 }
 
-function selectVertex(view, number, vertex, mark, note) {
-  const w = vertex.window;
-  const inside = w && w[0] >= 0 && w[0] <= WIDTH && w[1] >= 0 && w[1] <= HEIGHT;
-  // A mark just off the window's edge is still shown, beside the picture.
-  const near = w && w[0] >= -40 && w[0] <= WIDTH + 40 && w[1] >= -40 && w[1] <= HEIGHT + 40;
-  if (near) {
-    mark.style.left = `${(100 * w[0]) / WIDTH}%`;
-    mark.style.top = `${(100 * (HEIGHT - w[1])) / HEIGHT}%`;
-    mark.classList.toggle('clipped', !vertex.visible);
-    mark.hidden = false;
+// On arriving at a view: a link's setting applies on top of the recorded
+// one; without one, a tried setting stays in force and back in the address.
+function arrive(view, query) {
+  const v = views.get(view);
+  if (previewRenderer) v.ui.previewSlot.prepend(previewRenderer.domElement);
+  else if (!v.ui.previewSlot.querySelector('.no-webgl')) v.ui.previewSlot.prepend(noWebGL('the preview'));
+  if (query !== null) {
+    const { state, notes } = Try.stateFromQuery(query, v.recorded);
+    setTried(view, state === v.recorded ? null : state, notes);
   } else {
-    mark.hidden = true;
+    update(view);
+    if (v.tried) keepAddress(view);
   }
-  const where = w ? `window (${fmt(w[0])}, ${fmt(w[1])}), depth ${fmt(w[2])}` : 'no window position (it lies in the plane of the eye)';
-  let verdict;
-  if (vertex.visible) verdict = 'visible.';
-  else if (inside) verdict = `not drawn: it lies beyond the ${vertex.clipped_by.join(' and ')} plane, although it falls inside the window (dashed ring).`;
-  else if (near) verdict = `not drawn: it lies beyond the ${vertex.clipped_by.join(' and ')} plane, just outside the window (dashed ring).`;
-  else verdict = `not drawn: it lies beyond the ${vertex.clipped_by.join(' and ')} plane${w ? ', and outside the window' : ''}.`;
-  note.textContent = `Vertex ${number}, ${vertex.primitive} corner at ${tuple(vertex.world)}: ${where}; ${verdict}`;
-  markOutside(view, vertex);
 }
 
 function emptySection(section, entry) {
   const { figure } = pictureFigure(entry, 'The window, as recorded (800 × 600)');
   section.append(
+    el('p', { class: 'caption', text: entry.record.caption }),
     el('p', { class: 'summary', text: entry.record.summary }),
     el(
       'p',
@@ -768,18 +780,9 @@ function emptySection(section, entry) {
 function viewSection(entry) {
   const section = el('section', { id: `view-${entry.view}`, class: 'view', hidden: '' });
   section.append(el('h2', { text: viewName(entry.view)[0].toUpperCase() + viewName(entry.view).slice(1) }));
-  if (entry.error) {
-    section.append(el('p', { class: 'failed', text: `Recording this view failed: ${entry.error}` }));
-    return section;
-  }
-  section.append(el('p', { class: 'caption', text: entry.record.caption }));
-  if (entry.record.draws) {
-    outsides.set(entry.view, buildOutside(entry.record));
-    previewScenes.set(entry.view, previewSceneOf(entry.record));
-    drawingSection(section, entry);
-  } else {
-    emptySection(section, entry);
-  }
+  if (entry.error) section.append(el('p', { class: 'failed', text: `Recording this view failed: ${entry.error}` }));
+  else if (entry.record.draws) drawingSection(section, entry);
+  else emptySection(section, entry);
   return section;
 }
 
@@ -822,7 +825,7 @@ function showCompare(a, b) {
   const pictures = el('div', { class: 'panes' });
   for (const entry of [ea, eb]) {
     if (entry.error) pictures.append(el('p', { class: 'failed', text: `${viewName(entry.view)}: recording failed: ${entry.error}` }));
-    else pictures.append(pictureFigure(entry, `${viewName(entry.view)}: ${entry.record.caption}`).figure);
+    else pictures.append(pictureFigure(entry, entry.record.caption).figure);
   }
   compareBody.append(pictures);
   if (ea.error || eb.error) return;
@@ -848,8 +851,8 @@ function showCompare(a, b) {
       el(
         'div',
         { class: 'matrices' },
-        el('div', {}, el('div', { class: 'note', text: viewName(a) }), matrixTable(ea.record[key], eb.record[key])),
-        el('div', {}, el('div', { class: 'note', text: viewName(b) }), matrixTable(eb.record[key], ea.record[key])),
+        el('div', {}, el('div', { class: 'note', text: viewName(a) }), matrixTable(ea.record[key].rows, eb.record[key].rows)),
+        el('div', {}, el('div', { class: 'note', text: viewName(b) }), matrixTable(eb.record[key].rows, ea.record[key].rows)),
       ),
     );
   }
@@ -870,8 +873,19 @@ sections.set('compare', compareSection);
 main.append(compareSection);
 nav.append(el('a', { href: '#compare-2-3', text: 'compare' }));
 
+function decodedOrEmpty(text) {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return '';
+  }
+}
+
 function route() {
-  const [hash, query] = decodeURIComponent(location.hash.slice(1)).split('?');
+  const raw = location.hash.slice(1);
+  const at = raw.indexOf('?');
+  const hash = decodedOrEmpty(at < 0 ? raw : raw.slice(0, at));
+  const query = at < 0 ? null : raw.slice(at + 1);
   const compare = /^compare-(\d+)-(\d+)$/.exec(hash);
   let key = sections.has(hash) && hash !== 'compare' ? hash : 'view-1';
   if (compare && records.has(compare[1]) && records.has(compare[2])) key = 'compare';
@@ -886,9 +900,9 @@ function route() {
     return;
   }
   const view = key.slice('view-'.length);
-  if (outsides.has(view)) {
+  if (views.has(view)) {
     showOutside(view, sections.get(key).querySelector('.canvas-slot'));
-    showTry(view, query);
+    arrive(view, query);
   }
 }
 window.addEventListener('hashchange', route);

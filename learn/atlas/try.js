@@ -1,15 +1,39 @@
-// The arithmetic of the "Try" panel: glOrtho, gluPerspective and gluLookAt by
-// their documented formulas, in double precision, rounded to single
-// precision where the real call stream is (gluLookAt hands its rotation to GL
-// as glMultMatrixf, then translates by -eye with glTranslated); the checks of
-// tried values; the clip planes a vertex lies beyond; the matched box; the
-// row of the preset table; the fragment.
-// Matrices here are arrays of four rows.
+// The arithmetic of the atlas, with no DOM and no three.js: what the real
+// calls compute for a setting (glOrtho, gluPerspective, gluLookAt), each
+// vertex's way from the world to the window with its clip planes, the
+// sentence that sums it up, the view volume's corners, the checks of a
+// tried setting, the matched projection of the other kind, the preset row
+// and the link that hold a setting.
+//
+// The tools read a view's facts from apitrace's dump of its calls, which
+// gives each float argument to 7 significant digits and each double to 16;
+// the matrices here are built from arguments rounded the same way and
+// multiplied in the tools' order, so that a setting gives the very numbers
+// that viewer-explain would print for a viewer built with it. gluLookAt's
+// rotation is computed in single precision, as GLU does.
+// Matrices are arrays of four rows.
+import { fmt, formatG, literal, parseNumber } from './numbers.js';
 
-// The viewer's window, as the float that gluPerspective is given.
-export const ASPECT = Math.fround(800 / 600);
+const f32 = Math.fround;
 
+// The viewer's window aspect, as the float that gluPerspective is given.
+export const ASPECT = f32(800 / 600);
+
+// An argument as the recording holds it.
+const dumpedFloat = (x) => Number(formatG(f32(x), 7));
+const dumpedDouble = (x) => Number(formatG(x, 16));
+const dumpedText = (x, digits) => formatG(digits === 7 ? f32(x) : x, digits);
+
+const identity = () => [
+  [1, 0, 0, 0],
+  [0, 1, 0, 0],
+  [0, 0, 1, 0],
+  [0, 0, 0, 1],
+];
+
+// glOrtho, from its arguments as recorded, by its documented matrix.
 export function ortho(l, r, b, t, n, f) {
+  [l, r, b, t, n, f] = [l, r, b, t, n, f].map(dumpedDouble);
   return [
     [2 / (r - l), 0, 0, -(r + l) / (r - l)],
     [0, 2 / (t - b), 0, -(t + b) / (t - b)],
@@ -18,39 +42,56 @@ export function ortho(l, r, b, t, n, f) {
   ];
 }
 
-export function perspective(fovy, aspect, n, f) {
-  const half = ((fovy / 2) * Math.PI) / 180;
-  const cot = Math.cos(half) / Math.sin(half);
+// The matrix gluPerspective hands to glMultMatrixd (in double precision).
+export function perspectiveArguments(fovy, aspect, n, f) {
+  const radians = ((fovy / 2) * Math.PI) / 180;
+  const cotangent = Math.cos(radians) / Math.sin(radians);
+  const deltaZ = f - n;
   return [
-    [cot / aspect, 0, 0, 0],
-    [0, cot, 0, 0],
-    [0, 0, -(f + n) / (f - n), (-2 * n * f) / (f - n)],
+    [cotangent / aspect, 0, 0, 0],
+    [0, cotangent, 0, 0],
+    [0, 0, -(f + n) / deltaZ, (-2 * n * f) / deltaZ],
     [0, 0, -1, 0],
   ];
 }
 
-const sub = (a, b) => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-const cross = (a, b) => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
-const dot = (a, b) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-const norm = (a) => Math.hypot(a[0], a[1], a[2]);
-const unit = (a) => a.map((x) => x / norm(a));
+export const perspective = (fovy, aspect, n, f) => perspectiveArguments(fovy, aspect, n, f).map((row) => row.map(dumpedDouble));
 
+// gluLookAt in single precision, as GLU computes it: forward = centre - eye
+// and up as floats, forward normalised, side = forward x up normalised,
+// screen up = side x forward. Null when forward or side is zero (GLU then
+// leaves them unnormalised and the matrix is no camera).
+export function lookAtRotation(eye, centre, up) {
+  const normalise = (v) => {
+    const r = f32(Math.sqrt(f32(f32(f32(v[0] * v[0]) + f32(v[1] * v[1])) + f32(v[2] * v[2]))));
+    return r === 0 ? null : v.map((x) => f32(x / r));
+  };
+  const cross = (a, b) => [
+    f32(f32(a[1] * b[2]) - f32(a[2] * b[1])),
+    f32(f32(a[2] * b[0]) - f32(a[0] * b[2])),
+    f32(f32(a[0] * b[1]) - f32(a[1] * b[0])),
+  ];
+  const forward = normalise([0, 1, 2].map((k) => f32(centre[k] - eye[k])));
+  if (!forward) return { problem: 'centre' };
+  const side = normalise(cross(forward, up.map(f32)));
+  if (!side) return { problem: 'up' };
+  return { rows: [side, cross(side, forward), forward.map((x) => -x)] };
+}
+
+// gluLookAt's modelview: its rotation as glMultMatrixf records it, then
+// glTranslated by -eye, multiplied as the tools do.
 export function lookAt(eye, centre, up) {
-  const forward = unit(sub(centre, eye));
-  const side = unit(cross(forward, up));
-  const screenUp = cross(side, forward);
-  const rotation = [side, screenUp, forward.map((x) => -x)].map((row) => row.map(Math.fround));
-  const t = rotation.map((row) => -dot(row, eye));
+  const rotation = lookAtRotation(eye, centre, up).rows.map((row) => row.map(dumpedFloat));
+  const t = eye.map((e) => dumpedDouble(-e));
   return [
-    [...rotation[0], t[0]],
-    [...rotation[1], t[1]],
-    [...rotation[2], t[2]],
+    ...rotation.map((row) => [...row, row[0] * t[0] + row[1] * t[1] + row[2] * t[2] + 0]),
     [0, 0, 0, 1],
   ];
 }
 
+// A matrix times a column vector, summed in the order the tools sum.
 export function apply(m, v) {
-  return m.map((row) => row[0] * v[0] + row[1] * v[1] + row[2] * v[2] + row[3] * v[3]);
+  return m.map((row) => row[0] * v[0] + row[1] * v[1] + (row[2] * v[2] + row[3] * v[3]));
 }
 
 // The clip planes that a point in clip coordinates lies beyond, in the order
@@ -66,29 +107,40 @@ export function clippedBy([x, y, z, w]) {
   return planes;
 }
 
-export function projectionOf(state) {
-  const p = state.values;
-  return state.perspective ? perspective(p.fovy, ASPECT, p.near, p.far) : ortho(p.left, p.right, p.bottom, p.top, p.near, p.far);
-}
-
-export const modelviewOf = (state) => lookAt(state.eye, state.centre, state.up);
-
 const PERSPECTIVE_FIELDS = ['fovy', 'near', 'far'];
 const ORTHO_FIELDS = ['left', 'right', 'bottom', 'top', 'near', 'far'];
+export const VECTORS = ['eye', 'centre', 'up'];
 // The values of a projection of the given kind, in the order of its call.
 export const fieldsOf = (perspective) => (perspective ? PERSPECTIVE_FIELDS : ORTHO_FIELDS);
+// Every field of a setting of that kind: the projection's, then eye.0 ... up.2.
+export const keysOf = (perspective) => [...fieldsOf(perspective), ...VECTORS.flatMap((name) => [0, 1, 2].map((k) => `${name}.${k}`))];
+
+export const valueOf = (state, key) => {
+  const [name, k] = key.split('.');
+  return k === undefined ? state.values[name] : state[name][Number(k)];
+};
+
+export function withValue(state, key, value) {
+  const [name, k] = key.split('.');
+  const next = { ...state, values: { ...state.values }, eye: [...state.eye], centre: [...state.centre], up: [...state.up] };
+  if (k === undefined) next.values[name] = value;
+  else next[name][Number(k)] = value;
+  return next;
+}
+
+export const sameState = (a, b) =>
+  a.perspective === b.perspective && keysOf(a.perspective).every((key) => Object.is(valueOf(a, key), valueOf(b, key)));
 
 // The tried state from a view's record: its projection's values, its eye,
 // and, since the recording holds only the direction of view, a centre on
 // that ray where it passes nearest the middle of the scene's triangles (any
 // point of the ray gives the same matrix; for every preset it is the
-// preset's own centre). The up is the world axis in the
-// plane of the screen's up and the direction of view, where there is one
-// (the same matrix again), else the screen's up itself.
+// preset's own centre). The up is the world axis in the plane of the
+// screen's up and the direction of view, where there is one (the same
+// matrix again), else the screen's up itself.
 export function stateOf(record) {
   const values = record.projection.values;
-  const perspective = 'fovy' in values;
-  const fields = fieldsOf(perspective);
+  const perspective = record.perspective ?? 'fovy' in values;
   const camera = record.modelview.values;
   const eye = camera.eye;
   const direction = camera.direction;
@@ -108,17 +160,22 @@ export function stateOf(record) {
   }
   return {
     perspective,
-    values: Object.fromEntries(fields.map((name) => [name, tidy(values[name])])),
-    eye: [...eye],
+    values: Object.fromEntries(fieldsOf(perspective).map((name) => [name, tidy(values[name])])),
+    eye: eye.map((x) => x + 0),
     centre,
-    up: [...up],
+    up: up.map((x) => x + 0),
   };
 }
+
+const sub = (a, b) => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
+const cross = (a, b) => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
+const dot = (a, b) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+const norm = (a) => Math.hypot(a[0], a[1], a[2]);
 
 function decimals(x, tolerance) {
   for (let d = 0; d <= 12; ++d) {
     const rounded = Math.round(x * 10 ** d) / 10 ** d;
-    if (Math.abs(rounded - x) <= tolerance) return rounded;
+    if (Math.abs(rounded - x) <= tolerance) return rounded + 0;
   }
   return x;
 }
@@ -127,31 +184,179 @@ function decimals(x, tolerance) {
 // (40.000000000000007 is the 40 that the table holds).
 function tidy(x) {
   const short = Number(x.toPrecision(12));
-  return Math.abs(short - x) <= 1e-9 * Math.max(1, Math.abs(x)) ? short : x;
+  return Math.abs(short - x) <= 1e-9 * Math.max(1, Math.abs(x)) ? short + 0 : x;
 }
 
-// The one-line reason why each field is wrong, by field name; empty when the
-// state can be drawn. Fields of a vector are named eye, centre, up.
-export function problems(state, unreadable = {}) {
-  const found = { ...unreadable };
-  if (Object.keys(found).length) return found;
+// ---- Checking a setting ----------------------------------------------------------
+
+// Where a problem of two or more fields is said: on the field last changed,
+// when it is one of them, else on the first of them.
+const on = (keys, edited) => (keys.includes(edited) ? edited : keys[0]);
+
+// The one-line reason why a setting cannot be drawn, by field key (fovy,
+// near, ..., eye.0 ... up.2); empty when it can. Values that are equal as
+// single-precision floats are equal, as glOrtho and gluLookAt see them.
+export function problems(state, edited = null) {
+  const found = {};
   const p = state.values;
   if (state.perspective) {
-    if (!(p.fovy > 0 && p.fovy < 180)) found.fovy = 'The field of view must lie between 0 and 180 degrees.';
+    if (!(p.fovy > 0 && p.fovy < 180)) found.fovy = 'The field of view lies strictly between 0 and 180 degrees.';
     if (!(p.near > 0)) found.near = 'Near must be greater than 0 for a perspective.';
-    else if (!(p.near < p.far)) found.far = 'Far must be greater than near.';
+    else if (!(f32(p.near) < f32(p.far))) found[on(['far', 'near'], edited)] = 'Far must be greater than near.';
   } else {
-    if (p.left === p.right) found.right = 'Left and right must differ.';
-    if (p.bottom === p.top) found.top = 'Bottom and top must differ.';
-    if (p.near === p.far) found.far = 'Near and far must differ.';
+    const differ = (a, b, text) => {
+      if (f32(p[a]) === f32(p[b])) found[on([b, a], edited)] = text;
+    };
+    differ('left', 'right', 'Left and right must differ (glOrtho takes them as floats).');
+    differ('bottom', 'top', 'Bottom and top must differ (glOrtho takes them as floats).');
+    differ('near', 'far', 'Near and far must differ (glOrtho takes them as floats).');
   }
-  const forward = sub(state.centre, state.eye);
-  if (norm(forward) === 0) found.centre = 'The centre must differ from the eye.';
-  else if (norm(cross(unit(forward), state.up)) <= 1e-9 * norm(state.up) || norm(state.up) === 0) {
-    found.up = 'Up must not be zero or parallel to the direction of view.';
+  const camera = lookAtRotation(state.eye, state.centre, state.up);
+  const vectorKeys = (names) => names.flatMap((name) => [0, 1, 2].map((k) => `${name}.${k}`));
+  if (camera.problem === 'centre') found[on(vectorKeys(['centre', 'eye']), edited)] = 'The centre must differ from the eye.';
+  if (camera.problem === 'up') found[on(vectorKeys(['up', 'eye', 'centre']), edited)] = 'Up must not be zero or along the line of sight.';
+  if (Object.keys(found).length) return found;
+  // Within the bounds every value keeps, the numbers stay finite; this is
+  // the last guard that nothing else is ever shown.
+  const facts = factsOf(state, { vertices: [], viewport: [0, 0, 800, 600] });
+  if (!allFinite(facts.projection.rows) || !allFinite(facts.modelview.rows) || !volumeOf(facts.projection.rows, facts.modelview.rows, state.perspective, []).corners.every(allFinite)) {
+    found[edited ?? fieldsOf(state.perspective)[0]] = 'These values give numbers too large to compute.';
   }
   return found;
 }
+
+const allFinite = (values) => values.flat().every(Number.isFinite);
+
+// ---- Facts of a setting ----------------------------------------------------------
+
+// Where a vertex ends up, stage by stage (null where it has no position: clip
+// w = 0, in the plane of a perspective eye), and the planes it lies beyond.
+export function follow(projection, modelview, viewport, world) {
+  const eye = apply(modelview, [...world, 1]);
+  const clip = apply(projection, eye);
+  const w = clip[3];
+  const ndc = w !== 0 ? [clip[0] / w, clip[1] / w, clip[2] / w] : null;
+  const window = ndc ? [viewport[0] + ((ndc[0] + 1) / 2) * viewport[2], viewport[1] + ((ndc[1] + 1) / 2) * viewport[3], (ndc[2] + 1) / 2] : null;
+  const clippedByPlanes = clippedBy(clip);
+  return { eye, clip, ndc, window, visible: clippedByPlanes.length === 0, clipped_by: clippedByPlanes };
+}
+
+// The sentence that sums a view's vertices up, as viewer-explain says it.
+export function summaryOf(vertices) {
+  const n = vertices.length;
+  const visible = vertices.filter((v) => v.visible).length;
+  if (vertices.every((v) => v.clipped_by.includes('far'))) {
+    return `Every one of the ${n} vertices lies beyond the far plane: the whole scene is clipped away and the window shows only the cleared white background.`;
+  }
+  if (visible === n) return `All ${n} vertices are inside the view volume.`;
+  return `${visible} of ${n} vertices are inside the view volume; primitives that cross a clip plane are cut there, so parts of them still show.`;
+}
+
+const list = (values, digits) => values.map((x) => dumpedText(x, digits)).join(', ');
+const columnMajor = (rows) => [0, 1, 2, 3].flatMap((c) => rows.map((row) => row[c]));
+
+// Every fact of a tried setting that the record gives of a recorded one:
+// both matrices with the GL calls that load them and the call a person
+// writes, the caption, each vertex's path and verdict, the summary. `scene`
+// gives the vertices (world, primitive, colour) and the viewport.
+export function factsOf(state, scene, name = 'view') {
+  const p = state.values;
+  const projectionCalls = ['glMatrixMode(mode = GL_PROJECTION)', 'glLoadIdentity()'];
+  let projection;
+  let call;
+  if (state.perspective) {
+    projection = perspective(p.fovy, ASPECT, p.near, p.far);
+    projectionCalls.push(`glMultMatrixd(m = {${list(columnMajor(perspectiveArguments(p.fovy, ASPECT, p.near, p.far)), 16)}})`);
+    call = `gluPerspective(${literal(p.fovy)}, ${fmt(ASPECT)}, ${literal(p.near)}, ${literal(p.far)})`;
+  } else {
+    projection = ortho(p.left, p.right, p.bottom, p.top, p.near, p.far);
+    const [l, r, b, t, n, f] = ORTHO_FIELDS.map((k) => dumpedText(p[k], 16));
+    projectionCalls.push(`glOrtho(left = ${l}, right = ${r}, bottom = ${b}, top = ${t}, zNear = ${n}, zFar = ${f})`);
+    call = `glOrtho(${ORTHO_FIELDS.map((k) => literal(p[k])).join(', ')})`;
+  }
+  const modelview = lookAt(state.eye, state.centre, state.up);
+  const rotation = lookAtRotation(state.eye, state.centre, state.up).rows;
+  const rotationColumns = [0, 1, 2, 3].flatMap((c) => [0, 1, 2, 3].map((r) => (r < 3 && c < 3 ? rotation[r][c] : r === c ? 1 : 0)));
+  const [tx, ty, tz] = state.eye.map((e) => dumpedText(-e, 16));
+  const modelviewCalls = ['glMatrixMode(mode = GL_MODELVIEW)', 'glLoadIdentity()', `glMultMatrixf(m = {${list(rotationColumns, 7)}})`, `glTranslated(x = ${tx}, y = ${ty}, z = ${tz})`];
+  const look = `gluLookAt(${[...state.eye, ...state.centre, ...state.up].map(literal).join(', ')})`;
+  const direction = modelview[2].slice(0, 3).map((x) => -x);
+  const vertices = scene.vertices.map((v) => ({ primitive: v.primitive, color: v.color, world: v.world, ...follow(projection, modelview, scene.viewport, v.world) }));
+  const tuple = (values) => `(${values.map(fmt).join(', ')})`;
+  return {
+    perspective: state.perspective,
+    caption: `${name}, tried: ${call}, eye ${tuple(state.eye)} looking along ${tuple(direction)}`,
+    calls: `${call}; ${look}`,
+    projection: { rows: projection, gl_calls: projectionCalls, glu: state.perspective ? call : null },
+    modelview: { rows: modelview, gl_calls: modelviewCalls, glu: look },
+    eye: [...state.eye],
+    direction,
+    vertices,
+    summary: summaryOf(vertices),
+  };
+}
+
+// ---- The view volume -------------------------------------------------------------
+
+function multiply(a, b) {
+  return a.map((row) => [0, 1, 2, 3].map((c) => row.reduce((sum, x, k) => sum + x * b[k][c], 0)));
+}
+
+// The inverse of a 4 x 4 matrix by Gauss-Jordan elimination with partial
+// pivoting; null when it is singular.
+export function invert(m) {
+  const a = m.map((row, r) => [...row, ...identity()[r]]);
+  for (let c = 0; c < 4; ++c) {
+    let pivot = c;
+    for (let r = c + 1; r < 4; ++r) if (Math.abs(a[r][c]) > Math.abs(a[pivot][c])) pivot = r;
+    if (a[pivot][c] === 0) return null;
+    [a[c], a[pivot]] = [a[pivot], a[c]];
+    const scale = a[c][c];
+    a[c] = a[c].map((x) => x / scale);
+    for (let r = 0; r < 4; ++r) {
+      if (r === c) continue;
+      const factor = a[r][c];
+      if (factor !== 0) a[r] = a[r].map((x, k) => x - factor * a[c][k]);
+    }
+  }
+  return a.map((row) => row.slice(4));
+}
+
+// The corners of the view volume in world coordinates (near face, then far
+// face, each counter-clockwise from bottom left): the normalised-device cube
+// taken back through the inverse of projection x modelview, each divided by
+// its w. A frustum that reaches further than 1.5 times the depth of the
+// scene's farthest vertex (and at least twice the near distance) is cut
+// there; cutDepth says where (0 when it is not cut).
+export function volumeOf(projection, modelview, perspective, worldPoints) {
+  const toWorld = invert(multiply(projection, modelview));
+  if (!toWorld) return { corners: [[NaN, NaN, NaN]], cutDepth: 0 };
+  const xs = [-1, 1, 1, -1];
+  const ys = [-1, -1, 1, 1];
+  const corners = [];
+  for (const z of [-1, 1]) {
+    for (let i = 0; i < 4; ++i) {
+      const p = apply(toWorld, [xs[i], ys[i], z, 1]);
+      corners.push([p[0] / p[3], p[1] / p[3], p[2] / p[3]]);
+    }
+  }
+  let cutDepth = 0;
+  if (perspective) {
+    const depth = (p) => -apply(modelview, [...p, 1])[2];
+    const sceneDepth = Math.max(0, ...worldPoints.map(depth));
+    const nearDepth = depth(corners[0]);
+    const farDepth = depth(corners[4]);
+    const shown = Math.max(1.5 * sceneDepth, 2 * nearDepth);
+    if (farDepth > shown) {
+      const s = (shown - nearDepth) / (farDepth - nearDepth);
+      for (let i = 0; i < 4; ++i) corners[4 + i] = corners[i].map((x, k) => x + (corners[4 + i][k] - x) * s);
+      cutDepth = shown;
+    }
+  }
+  return { corners, cutDepth };
+}
+
+// ---- The matched projection --------------------------------------------------
 
 // The other kind of projection, matched at the centre's depth: the box as
 // large as the frustum there, or the frustum that is as large as the box's
@@ -180,50 +385,104 @@ export function matched(state) {
   return { state: { ...state, perspective: true, values: roundAll({ fovy, near, far }) }, note: notes.join(' ') };
 }
 
-const roundAll = (values) => Object.fromEntries(Object.entries(values).map(([k, v]) => [k, Number(v.toPrecision(6))]));
+const roundAll = (values) => Object.fromEntries(Object.entries(values).map(([k, v]) => [k, Number(v.toPrecision(6)) + 0]));
 
-// A number for people: 6 significant digits, 0 for -0 and for rounding noise.
-export function fmt(value) {
-  if (value === null || value === undefined) return '\u2014';
-  if (Object.is(value, -0) || Math.abs(value) < 1e-12) return '0';
-  return String(Number(value.toPrecision(6)));
-}
+// ---- Rows and links ----------------------------------------------------------------
 
 // The row of the preset table in src/display.cpp, ready to paste.
 export function presetRow(view, state) {
-  const list = (values) => `{${values.map((v) => String(v)).join(', ')}}`;
-  const fields = fieldsOf(state.perspective);
+  const braces = (values) => `{${values.map(literal).join(', ')}}`;
   const label = view === '0' ? '/* - */' : `/* ${view} */`;
-  return `${label} {${state.perspective ? 'kPersp' : 'kOrtho'}, ${list(fields.map((f) => state.values[f]))}, ${list(state.eye)}, ${list(state.centre)}, ${list(state.up)}},`;
+  return `${label} {${state.perspective ? 'kPersp' : 'kOrtho'}, ${braces(fieldsOf(state.perspective).map((f) => state.values[f]))}, ${braces(state.eye)}, ${braces(state.centre)}, ${braces(state.up)}},`;
 }
 
-// The state in the URL fragment: view-1?try=persp&fovy=20&...&eye=15,20,45
+// A setting in the URL fragment: view-1?try=persp&fovy=20&...&eye=15,20,45.
+// Every number is written so that it reads back as the same double.
 export function fragmentOf(view, state) {
-  const fields = fieldsOf(state.perspective);
-  const parts = [`try=${state.perspective ? 'persp' : 'ortho'}`, ...fields.map((f) => `${f}=${state.values[f]}`)];
-  for (const name of ['eye', 'centre', 'up']) parts.push(`${name}=${state[name].join(',')}`);
+  const value = (x) => encodeURIComponent(literal(x));
+  const parts = [`try=${state.perspective ? 'persp' : 'ortho'}`, ...fieldsOf(state.perspective).map((f) => `${f}=${value(state.values[f])}`)];
+  for (const name of VECTORS) parts.push(`${name}=${state[name].map(value).join(',')}`);
   return `view-${view}?${parts.join('&')}`;
 }
 
-// The state a fragment's query asks for; null when it asks for nothing, or
-// for something that cannot be read or drawn.
-export function stateFromQuery(query) {
-  const params = new URLSearchParams(query);
-  const kind = params.get('try');
-  if (kind !== 'persp' && kind !== 'ortho') return null;
-  const perspective = kind === 'persp';
-  const fields = fieldsOf(perspective);
-  const number = (text) => (text !== null && text.trim() !== '' && Number.isFinite(Number(text)) ? Number(text) : null);
-  const values = {};
-  for (const f of fields) {
-    values[f] = number(params.get(f));
-    if (values[f] === null) return null;
+const shown = (text) => (text.length > 40 ? `${text.slice(0, 40)}\u2026` : text);
+
+function decoded(text) {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return null;
   }
-  const state = { perspective, values };
-  for (const name of ['eye', 'centre', 'up']) {
-    const parts = (params.get(name) ?? '').split(',').map(number);
-    if (parts.length !== 3 || parts.includes(null)) return null;
-    state[name] = parts;
+}
+
+// The setting a link's query asks for, on top of `base` (the setting in
+// force without it): { state, notes }, where each note names a part of the
+// link that was dropped and why. A query with no part gives base itself.
+export function stateFromQuery(query, base) {
+  const notes = [];
+  const given = new Map();
+  for (const part of query.split('&')) {
+    if (part === '') continue;
+    const at = part.indexOf('=');
+    const key = decoded(at < 0 ? part : part.slice(0, at));
+    const text = at < 0 ? null : decoded(part.slice(at + 1));
+    if (key === null || (at >= 0 && text === null)) notes.push(`\u201c${shown(part)}\u201d dropped: a malformed % escape.`);
+    else if (text === null) notes.push(`\u201c${shown(part)}\u201d dropped: it has no value.`);
+    else if (given.has(key)) notes.push(`\u201c${shown(part)}\u201d dropped: ${shown(key)} is given more than once, and the first is kept.`);
+    else given.set(key, { text, part });
   }
-  return Object.keys(problems(state)).length ? null : state;
+  let state = base;
+  const kind = given.get('try');
+  if (kind) {
+    given.delete('try');
+    if (kind.text === 'persp' || kind.text === 'ortho') {
+      const perspective = kind.text === 'persp';
+      if (perspective !== base.perspective) state = matched(base).state;
+    } else {
+      notes.push(`\u201c${shown(kind.part)}\u201d dropped: try is persp or ortho.`);
+    }
+  }
+  const start = state;
+  const asked = new Map(); // field key -> the part of the link it came from
+  for (const [key, { text, part }] of given) {
+    if (fieldsOf(state.perspective).includes(key)) {
+      const read = parseNumber(text);
+      if (read.error) notes.push(`\u201c${shown(part)}\u201d dropped: ${read.error}`);
+      else {
+        state = withValue(state, key, read.value);
+        asked.set(key, part);
+      }
+    } else if (VECTORS.includes(key)) {
+      const parts = text.split(',').map(parseNumber);
+      const bad = parts.find((r) => r.error);
+      if (parts.length !== 3) notes.push(`\u201c${shown(part)}\u201d dropped: ${key} takes three numbers.`);
+      else if (bad) notes.push(`\u201c${shown(part)}\u201d dropped: ${bad.error}`);
+      else {
+        parts.forEach((r, k) => {
+          state = withValue(state, `${key}.${k}`, r.value);
+          asked.set(`${key}.${k}`, part);
+        });
+      }
+    } else {
+      notes.push(`\u201c${shown(part)}\u201d dropped: ${shown(key)} is not a value of ${state.perspective ? 'a perspective' : 'a box'}.`);
+    }
+  }
+  // Values that cannot be drawn together: the part of the link that a
+  // problem names (else the last one read) goes back to what it was.
+  for (let round = 0; round < 40 && asked.size; ++round) {
+    const found = problems(state);
+    const keys = Object.keys(found);
+    if (!keys.length) return { state, notes };
+    const key = [...asked.keys()].reverse().find((k) => k in problems(state, k)) ?? [...asked.keys()].pop();
+    const reason = problems(state, key)[key] ?? found[keys[0]];
+    const part = asked.get(key);
+    for (const [k, p] of [...asked]) {
+      if (p !== part) continue;
+      state = withValue(state, k, valueOf(start, k));
+      asked.delete(k);
+    }
+    notes.push(`\u201c${shown(part)}\u201d dropped: ${reason}`);
+  }
+  if (!Object.keys(problems(state)).length) return { state, notes };
+  return { state: base, notes: [...notes, 'The link\u2019s setting cannot be drawn, so the recorded one is shown.'] };
 }

@@ -1,0 +1,196 @@
+// The atlas's arithmetic and number format, without a browser: its number
+// writer against the tools' own (the number_format program), its grammar
+// and links, and its facts of a setting against matrices and clip tests
+// computed here from the documented formulas of glOrtho, gluPerspective and
+// gluLookAt, written independently of the page.
+// Usage: NUMBER_FORMAT=build/tests/number_format node --test tests/atlas_arithmetic.test.mjs
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { test } from 'node:test';
+import { fmt, parseNumber } from '../learn/atlas/numbers.js';
+import * as Try from '../learn/atlas/try.js';
+import { expectedModelview, expectedProjection, expectedVolume, planesOf, PRESETS, SCENE, sub, dot, times } from './atlas_expected.mjs';
+
+function near(got, want, rel, what) {
+  const scale = Math.max(1, ...want.flat().map(Math.abs));
+  want.flat().forEach((w, i) => assert.ok(Math.abs(got.flat()[i] - w) <= rel * scale, `${what}[${i}]: ${got.flat()[i]}, want ${w}`));
+}
+
+// ---- The number format ------------------------------------------------------------
+
+test('numbers are written as the tools write them, digit for digit', () => {
+  const values = [0, -0, 1, -1, 1.5e-6, -4.47035e-7, 0.0001, 0.00001, 123456, 999999.5, 1e6, 1234565, 123456.5, 1234.0625, 12345.25, 100.0625, 2.5, 0.125,
+    1 / 3, -2 / 3, 5e-324, 1.7976931348623157e308, 47.43416490252569, 0.9486833, 1500.0000000001498];
+  let seed = 12345;
+  const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32);
+  for (let i = 0; i < 4000; ++i) values.push((random() < 0.5 ? -1 : 1) * random() * 10 ** Math.floor(random() * 24 - 12));
+  // A value with seven significant digits, half way between two of six.
+  for (let i = 0; i < 200; ++i) values.push((Math.floor(random() * 1e6) * 10 + 5) / 2 ** Math.floor(random() * 8));
+  const input = values.map((x) => x.toPrecision(17)).join('\n') + '\n';
+  const printed = execFileSync(process.env.NUMBER_FORMAT, { input, encoding: 'utf8' }).trimEnd().split('\n');
+  const wrong = values.map((x, i) => [x, fmt(Number(x.toPrecision(17))), printed[i]]).filter(([, a, b]) => a !== b);
+  assert.deepEqual(wrong.slice(0, 5), []);
+  assert.equal(fmt(-0), '0');
+  assert.equal(fmt(null), '\u2014');
+  assert.throws(() => fmt(Infinity), RangeError);
+  assert.throws(() => fmt(NaN), RangeError);
+});
+
+test('one grammar for a value: decimals within bounds, and a reason for everything else', () => {
+  const cases = [
+    ['5.', 5], [' 2.5 ', 2.5], ['-0', 0], ['+.5', 0.5], ['1e3', 1000], ['1E-6', 1e-6], ['-1000000', -1e6], ['0.000001', 1e-6],
+    ['0x1e', /not a decimal number/], ['Infinity', /not a decimal number/], ['1e309', /Too large/], ['1e200', /Too large/],
+    ['1000000.5', /Too large/], ['1e-320', /Too small/], ['0.0000009', /Too small/], ['', /Empty/], ['   ', /Empty/],
+    ['abc', /not a decimal number/], ['1,5', /not a decimal number/], ['1 2', /not a decimal number/], ['.', /not a decimal number/],
+    ['1'.repeat(25), /Too long/], ['1'.repeat(100_000), /Too long/],
+  ];
+  for (const [text, want] of cases) {
+    const read = parseNumber(text);
+    if (typeof want === 'number') assert.ok(Object.is(read.value, want), `${JSON.stringify(text)}: ${read.value ?? read.error}`);
+    else {
+      assert.match(read.error ?? '', want, JSON.stringify(text.slice(0, 30)));
+      assert.ok(read.error.length < 120 && !read.error.includes('\n'));
+    }
+  }
+});
+
+// ---- Links -------------------------------------------------------------------------
+
+test('a link reads back every setting it writes, exactly', () => {
+  let seed = 99;
+  const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32);
+  const value = (low, high) => Number((low + random() * (high - low)).toPrecision(3 + Math.floor(random() * 15)));
+  for (let i = 0; i < 300; ++i) {
+    const perspective = random() < 0.5;
+    const values = perspective
+      ? { fovy: value(1, 170), near: value(0.001, 10), far: value(20, 5000) }
+      : { left: value(-50, -1), right: value(1, 50), bottom: value(-50, -1), top: value(1, 50), near: value(-100, 10), far: value(20, 500) };
+    const state = { perspective, values, eye: [value(-99, 99), value(-99, 99), value(50, 99)], centre: [value(-1, 1), value(-1, 1), value(-1, 1)], up: [0, 1, value(-0.5, 0.5)] };
+    const fragment = Try.fragmentOf('3', state);
+    const query = fragment.slice(fragment.indexOf('?') + 1);
+    const read = Try.stateFromQuery(query, PRESETS[1]);
+    assert.deepEqual(read.notes, [], fragment);
+    assert.deepEqual(read.state, state, fragment);
+  }
+});
+
+test('a link that is partly wrong names each part it drops and applies the rest', () => {
+  const base = PRESETS[1];
+  const cases = [
+    ['try=persp&fovy=%&near=0.5', /“fovy=%” dropped: a malformed % escape/, { fovy: 40, near: 0.5 }],
+    ['try=persp&fovy=25.5&near=0.5', null, { fovy: 25.5, near: 0.5 }],
+    ['try=persp&fovy=25&fovy=30', /“fovy=30” dropped: fovy is given more than once/, { fovy: 25 }],
+    ['try=persp&zoom=2&far=900', /“zoom=2” dropped: zoom is not a value/, { far: 900 }],
+    ['try=persp&fovy=0x1e&far=900', /“fovy=0x1e” dropped: .*not a decimal number/, { fovy: 40, far: 900 }],
+    ['try=persp&far=Infinity', /“far=Infinity” dropped/, { far: 1500 }],
+    ['try=persp&near=1e-320', /“near=1e-320” dropped: Too small/, { near: 1 }],
+    ['try=persp&near=2000&fovy=30', /“near=2000” dropped: Far must be greater than near/, { near: 1, fovy: 30 }],
+    ['try=persp&eye=1,2', /eye takes three numbers/, { fovy: 40 }],
+    ['try=persp&eye=0,5,0', /“eye=0,5,0” dropped: The centre must differ from the eye/, { fovy: 40 }],
+    ['try=cube&fovy=30', /“try=cube” dropped/, { fovy: 30 }],
+    ['try=persp&far=1e%2B3', null, { far: 1000 }],
+  ];
+  for (const [query, note, values] of cases) {
+    const { state, notes } = Try.stateFromQuery(query, base);
+    if (note) assert.match(notes.join(' '), note, query);
+    else assert.deepEqual(notes, [], query);
+    for (const [key, want] of Object.entries(values)) assert.equal(state.values[key], want, `${query}: ${key}`);
+    assert.deepEqual(state.eye, base.eye, query);
+  }
+  const box = Try.stateFromQuery('try=ortho&left=-3', base).state;
+  assert.equal(box.perspective, false);
+  assert.equal(box.values.left, -3);
+});
+
+// ---- Checks of a setting ---------------------------------------------------------
+
+test('a setting that cannot be drawn is refused on the field that causes it', () => {
+  const edit = (preset, changes) => Object.entries(changes).reduce((s, [k, v]) => Try.withValue(s, k, v), PRESETS[preset]);
+  const cases = [
+    [edit(1, { fovy: 180 }), 'fovy', null, /between 0 and 180/],
+    [edit(1, { fovy: 0 }), 'fovy', null, /between 0 and 180/],
+    [edit(1, { near: 0 }), 'near', null, /greater than 0/],
+    [edit(1, { near: 1500 }), 'near', 'near', /Far must be greater than near/],
+    [edit(1, { far: 1 }), 'far', 'far', /Far must be greater than near/],
+    [edit(1, { far: 1.00000001 }), 'far', 'far', /Far must be greater than near/], // equal as floats
+    [edit(2, { left: 1, right: 1.00000001 }), 'right', 'right', /Left and right must differ/],
+    [edit(2, { left: 10 }), 'left', 'left', /Left and right must differ/],
+    [edit(2, { top: 0 }), 'top', 'top', /Bottom and top must differ/],
+    [edit(2, { far: 0 }), 'far', null, /Near and far must differ/],
+    [edit(1, { 'eye.0': 0, 'eye.1': 5, 'eye.2': 0 }), 'eye.2', 'eye.2', /centre must differ/],
+    [edit(2, { 'up.1': 0, 'up.2': 1 }), 'up.1', 'up.1', /along the line of sight/],
+    [edit(2, { 'up.1': 0 }), 'up.0', null, /zero or along/],
+  ];
+  for (const [state, key, edited, reason] of cases) {
+    const found = Try.problems(state, edited);
+    assert.deepEqual(Object.keys(found), [key], JSON.stringify(state));
+    assert.match(found[key], reason);
+  }
+  for (const preset of Object.values(PRESETS)) assert.deepEqual(Try.problems(preset), {});
+  // A tiny but real up still gives a camera, as it does in GLU.
+  assert.deepEqual(Try.problems(edit(2, { 'up.0': 1e-6, 'up.1': 0, 'up.2': 1 })), {});
+});
+
+// ---- Facts of a setting ----------------------------------------------------------
+
+test("a setting's matrices, vertex paths, verdicts and summary agree with the documented formulas", () => {
+  for (const [view, preset] of Object.entries(PRESETS)) {
+    const facts = Try.factsOf(preset, SCENE, `view ${view}`);
+    const projection = expectedProjection(preset);
+    const modelview = expectedModelview(preset);
+    near(facts.projection.rows, projection, 1e-6, `view ${view} projection`);
+    near(facts.modelview.rows, modelview, 1e-6, `view ${view} modelview`);
+    let inside = 0;
+    facts.vertices.forEach((v, i) => {
+      const eye = times(modelview, [...SCENE.vertices[i].world, 1]);
+      const clip = times(projection, eye);
+      const [x, y, z, w] = clip;
+      const ndc = [x / w, y / w, z / w];
+      const window = [((ndc[0] + 1) * 800) / 2, ((ndc[1] + 1) * 600) / 2, (ndc[2] + 1) / 2];
+      const what = `view ${view} vertex ${i + 1}`;
+      near([v.eye], [eye], 1e-6, `${what} eye`);
+      near([v.clip], [clip], 1e-6, `${what} clip`);
+      near([v.window], [window], 1e-6, `${what} window`);
+      const beyond = planesOf(clip);
+      assert.deepEqual(v.clipped_by, beyond, what);
+      inside += beyond.length === 0;
+    });
+    const count = facts.summary.startsWith('All') ? 15 : facts.summary.startsWith('Every one') ? 0 : Number(facts.summary.split(' ')[0]);
+    assert.equal(count, inside, `view ${view}: ${facts.summary}`);
+  }
+  assert.match(Try.factsOf(PRESETS[4], SCENE).summary, /^Every one of the 15 vertices lies beyond the far plane/);
+  const one = Try.factsOf(PRESETS[1], SCENE);
+  assert.deepEqual(one.vertices[1].window.map((x) => Number(x.toPrecision(6))), [745.789, 178.364, 0.978542]);
+  assert.equal(Try.factsOf(PRESETS[1], SCENE).calls, 'gluPerspective(40, 1.33333, 1, 1500); gluLookAt(15, 20, 45, 0, 5, 0, 0, 1, 0)');
+  assert.match(Try.factsOf(Try.withValue(PRESETS[1], 'fovy', 179.9999), SCENE).calls, /^gluPerspective\(179\.9999, /);
+});
+
+test("the view volume's corners and cut, and the matched projections, are the documented ones", () => {
+  // View 1's frustum: its near corners at distance 1 along the line of
+  // sight, the far face cut at 1.5 times the depth of the farthest vertex;
+  // view 2's box: x -5 ... 10, y 0 ... 15, from z = 45 down to z = -155.
+  const worldPoints = SCENE.vertices.map((v) => v.world);
+  for (const view of [1, 2, 4, 7]) {
+    const facts = Try.factsOf(PRESETS[view], SCENE);
+    const want = expectedVolume(PRESETS[view], worldPoints);
+    const volume = Try.volumeOf(facts.projection.rows, facts.modelview.rows, PRESETS[view].perspective, worldPoints);
+    near(volume.corners, want.corners, 1e-6, `view ${view} volume`);
+    assert.ok(Math.abs(volume.cutDepth - want.cutDepth) <= 1e-6 * want.cutDepth, `view ${view}: cut at ${volume.cutDepth}, want ${want.cutDepth}`);
+  }
+  assert.deepEqual(expectedVolume(PRESETS[2], []).corners, [45, -155].flatMap((z) => [[-5, 0, z], [10, 0, z], [10, 15, z], [-5, 15, z]]));
+  assert.equal(Math.round(expectedVolume(PRESETS[1], worldPoints).cutDepth), 95);
+
+  const s = PRESETS[1];
+  // The matched box of a frustum: its size at the centre's depth, 800 / 600 wide.
+  const distance = Math.sqrt(dot(sub(s.centre, s.eye), sub(s.centre, s.eye)));
+  const half = distance * Math.tan((10 * Math.PI) / 180);
+  const matchedBox = Try.matched(PRESETS[7]).state.values;
+  for (const [key, want] of [['top', half], ['bottom', -half], ['right', (half * 800) / 600], ['left', (-half * 800) / 600]]) {
+    assert.ok(Math.abs(matchedBox[key] - want) <= 1e-5 * Math.abs(want), `${key}: ${matchedBox[key]}, want ${want}`);
+  }
+  assert.deepEqual([matchedBox.right, matchedBox.top], [11.6962, 8.77216]);
+  // The matched frustum of a box: as high as the box at the centre's depth.
+  const fovy = (2 * Math.atan(7.5 / 45) * 180) / Math.PI;
+  const frustum = Try.matched(PRESETS[2]).state.values;
+  assert.ok(Math.abs(frustum.fovy - fovy) < 1e-4, `${frustum.fovy}, want ${fovy}`);
+});
