@@ -27,6 +27,15 @@ const atlasDir = path.join(scratch, 'atlas');
 let browser;
 let failed = false;
 
+// The same numbers as explain prints them in its text (each view recorded
+// once, all of them at the start, side by side).
+const printedText = new Map();
+const explainText = (view) => {
+  if (!printedText.has(view)) printedText.set(view, readExplainText(view));
+  return printedText.get(view);
+};
+
+
 // A failing test keeps its files, and says where.
 function test(name, fn) {
   nodeTest(name, async (t) => {
@@ -40,6 +49,7 @@ function test(name, fn) {
 }
 
 before(async () => {
+  for (const view of ['1', '2', '3', '4', '5', '6', '7', '0']) explainText(view).catch(() => {});
   await run(process.execPath, [make, build, atlasDir], { timeout: 120_000 });
   browser = await launch();
 });
@@ -322,8 +332,8 @@ const shownText = (page, view) =>
     return { matrices, vertices };
   }, view);
 
-// The same numbers as explain prints them in its text.
-async function explainText(view) {
+// The numbers of explain's text, as explainText (above) reads them.
+async function readExplainText(view) {
   const { stdout } = await run(explain, [view], { timeout: 60_000 });
   const lines = stdout.split('\n');
   const matrices = ['Projection matrix', 'Modelview matrix'].map((head) => {
