@@ -429,7 +429,7 @@ function rangeOf(field, perspective, value) {
 function valueRow(view, key, label, value, perspective) {
   const { min, max, step } = rangeOf(key, perspective, value);
   const text = el('input', { type: 'text', inputmode: 'decimal', class: 'value', 'data-field': key, value: String(value), 'aria-label': label, size: '9' });
-  const slider = el('input', { type: 'range', min: String(min), max: String(max), step: String(step), value: String(value), 'data-field': key, 'aria-label': `${label} slider`, tabindex: '-1' });
+  const slider = el('input', { type: 'range', min: String(min), max: String(max), step: String(step), value: String(value), 'data-field': key, 'aria-label': `${label} slider` });
   const problem = el('span', { class: 'problem', 'data-for': key, role: 'status' });
   text.addEventListener('input', () => {
     const read = parseNumber(text.value);
