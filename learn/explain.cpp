@@ -8,7 +8,6 @@
 // --window also saves the window as recorded.
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -262,7 +261,6 @@ int main(int argc, char** argv) {
   harness::CleanUpOnSignals();
   try {
     const RecordedFrame frame = RecordFirstFrame(argv[1]);
-    errno = 0;
     if (!window_path.empty() && !Written(name, window_path,
                                          WritePng(window_path, frame.picture.width,
                                                   frame.picture.height, frame.picture.rgb))) {

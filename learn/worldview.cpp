@@ -18,11 +18,9 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -302,17 +300,12 @@ int main(int argc, char** argv) {
   try {
     const RecordedFrame frame = RecordFirstFrame(argv[1]);
     if (!window_path.empty()) {
-      errno = 0;
       ok = Written(
           name, window_path,
           WritePng(window_path, frame.picture.width, frame.picture.height, frame.picture.rgb));
     }
     if (ok && !caption_path.empty()) {
-      errno = 0;
-      std::ofstream caption(caption_path);
-      caption << Caption(frame) << "\n";
-      caption.close();
-      ok = Written(name, caption_path, static_cast<bool>(caption));
+      ok = Written(name, caption_path, WriteText(caption_path, Caption(frame) + "\n"));
     }
     if (ok) {
       harness::XServer server;
@@ -323,7 +316,6 @@ int main(int argc, char** argv) {
       glutCreateWindow("worldview");
       Observer observer;
       const std::vector<uint8_t> picture = Render(frame, &observer);
-      errno = 0;
       ok = Written(name, argv[2], WritePng(argv[2], kWidth, kHeight, picture));
       if (ok) {
         std::printf(

@@ -542,8 +542,7 @@ TEST(Package, IsStrippedCompleteAndRunsFromWhereItIsInstalled) {
   EXPECT_EQ(Field(deb, "Package"), "viewer\n");
   EXPECT_NE(Field(deb, "Depends").find("libglut3.12"), std::string::npos);
   const std::string recommends = Field(deb, "Recommends");
-  for (const char* needed :
-       {"apitrace", "xvfb", "xdotool", "x11-apps", "libgl1-mesa-dri", "libglx-mesa0"}) {
+  for (const char* needed : {"apitrace", "xvfb", "xdotool", "libgl1-mesa-dri", "libglx-mesa0"}) {
     EXPECT_NE(recommends.find(needed), std::string::npos) << needed << " in " << recommends;
   }
   const std::string root = out + "/root";

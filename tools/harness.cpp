@@ -181,21 +181,6 @@ int DecodeStatus(int wait_status) {
   return -1;
 }
 
-uint32_t BigEndian32(const std::string& data, size_t offset) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(data.at(offset + i));
-  return value;
-}
-
-int MaskShift(uint32_t mask) {
-  int shift = 0;
-  while (mask != 0 && (mask & 1U) == 0) {
-    mask >>= 1;
-    ++shift;
-  }
-  return shift;
-}
-
 }  // namespace
 
 std::string TempPath(const std::string& name) {
@@ -242,6 +227,14 @@ Process::~Process() {
     kill(-pid_, SIGKILL);
     Wait(5);
   }
+  RemoveOutput();
+}
+
+// What a process printed lives in the result once read; its files go, so
+// that a long test (thousands of runs) keeps no more than it needs.
+void Process::RemoveOutput() {
+  std::remove(out_path_.c_str());
+  std::remove(err_path_.c_str());
 }
 
 bool Process::Running() {
@@ -273,8 +266,14 @@ RunResult Process::Wait(double timeout_s) {
   }
   RunResult result;
   result.status = signals_sent > 0 ? -1 : status_;
-  result.out = ReadFile(out_path_);
-  result.err = ReadFile(err_path_);
+  if (!output_read_) {
+    out_ = ReadFile(out_path_);
+    err_ = ReadFile(err_path_);
+    output_read_ = true;
+    RemoveOutput();
+  }
+  result.out = out_;
+  result.err = err_;
   return result;
 }
 
@@ -363,48 +362,6 @@ Rgb Image::At(int x, int y) const {
 
 bool Image::operator==(const Image& other) const {
   return width == other.width && height == other.height && rgb == other.rgb;
-}
-
-// Reads the XWD dump of a TrueColor window of 24 or 32 bits a pixel.
-Image Screenshot(const std::string& window) {
-  const RunResult shot = Run({"xwd", "-silent", "-id", window}, 10);
-  Image image;
-  const std::string& data = shot.out;
-  if (shot.status != 0 || data.size() < 100) return image;
-  const uint32_t header_size = BigEndian32(data, 0);
-  const uint32_t byte_order = BigEndian32(data, 28);
-  const uint32_t bits_per_pixel = BigEndian32(data, 44);
-  const uint32_t bytes_per_line = BigEndian32(data, 48);
-  const uint32_t masks[3] = {BigEndian32(data, 56), BigEndian32(data, 60), BigEndian32(data, 64)};
-  const uint32_t colors = BigEndian32(data, 76);
-  const int width = static_cast<int>(BigEndian32(data, 16));
-  const int height = static_cast<int>(BigEndian32(data, 20));
-  const size_t pixels = header_size + colors * 12;
-  const size_t bytes = bits_per_pixel / 8;
-  if ((bytes != 3 && bytes != 4) ||
-      data.size() < pixels + bytes_per_line * static_cast<size_t>(height))
-    return image;
-  image.width = width;
-  image.height = height;
-  image.rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const size_t at =
-          pixels + static_cast<size_t>(y) * bytes_per_line + static_cast<size_t>(x) * bytes;
-      uint32_t value = 0;
-      for (size_t i = 0; i < bytes; ++i) {
-        const uint32_t byte = static_cast<uint8_t>(data[at + i]);
-        value |= byte_order == 0 ? byte << (8 * i) : byte << (8 * (bytes - 1 - i));
-      }
-      for (int c = 0; c < 3; ++c) {
-        const size_t out =
-            (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3 +
-            static_cast<size_t>(c);
-        image.rgb[out] = static_cast<uint8_t>((value & masks[c]) >> MaskShift(masks[c]));
-      }
-    }
-  }
-  return image;
 }
 
 void SavePpm(const Image& image, const std::string& path) {
@@ -539,15 +496,24 @@ const std::string& ViewerRun::Window() {
   return window_;
 }
 
-Image ViewerRun::WaitForFrame(double timeout_s) {
+bool ShowsAFrame(const Image& picture) {
+  if (picture.width == 0) return false;
+  const Rgb corner = picture.At(0, 0);
+  return corner.r == 255 && corner.g == 255 && corner.b == 255;
+}
+
+Image ViewerRun::WaitForFrame(double timeout_s, double settled_s) {
   Image last;
   if (Window().empty()) return last;
   const double deadline = Now() + timeout_s;
+  double same_since = Now();
   while (Now() < deadline && process_.Running()) {
     Image shot = Screenshot(Window());
-    const bool white_corner = shot.width > 0 && shot.At(0, 0).r == 255 && shot.At(0, 0).g == 255 &&
-                              shot.At(0, 0).b == 255;
-    if (white_corner && shot == last) return shot;
+    if (shot.width > 0 && shot == last) {
+      if (ShowsAFrame(shot) || (settled_s > 0 && Now() - same_since >= settled_s)) return shot;
+    } else {
+      same_since = Now();
+    }
     last = std::move(shot);
     SleepSeconds(0.02);
   }

@@ -59,11 +59,14 @@ class Process {
   pid_t pid() const { return pid_; }
 
  private:
+  void RemoveOutput();
   pid_t pid_ = -1;
   bool reaped_ = false;
   int status_ = -1;
   std::string out_path_;
   std::string err_path_;
+  bool output_read_ = false;
+  std::string out_, err_;
 };
 
 // Xvfb on a display number of its own, made the DISPLAY of this process (and
@@ -99,8 +102,12 @@ struct Image {
   bool operator==(const Image& other) const;
 };
 
-// The contents of a window, through xwd.
+// The contents of a window, read in-process (XGetImage); empty when the
+// window is not shown or no longer exists.
 Image Screenshot(const std::string& window);
+// Whether a picture shows a finished frame of a drawing view: every one of
+// them clears to white, so its top-left pixel is white.
+bool ShowsAFrame(const Image& picture);
 // Writes an image as binary PPM, for looking at a failure.
 void SavePpm(const Image& image, const std::string& path);
 
@@ -140,9 +147,10 @@ class ViewerRun {
   // first or no window shows within startup_timeout_s).
   const std::string& Window();
   // Waits until the window shows a finished frame: its top-left pixel is
-  // white and two screenshots in a row agree, for at most timeout_s. Returns
-  // the last screenshot.
-  Image WaitForFrame(double timeout_s = 15);
+  // white and two screenshots in a row agree, for at most timeout_s. With
+  // settled_s, a picture that has not changed for that long counts too (a
+  // view that never draws). Returns the last screenshot.
+  Image WaitForFrame(double timeout_s = 15, double settled_s = 0);
   // How long Window() waits; longer under valgrind, whose start-up is slow.
   double startup_timeout_s = 15;
   // Sends a key (an X keysym name such as "q", "Escape", "F1") to the window.

@@ -1,11 +1,7 @@
 #include "recorded_frame.h"
 
-#include <png.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -53,26 +49,6 @@ std::string ValuesText(const std::vector<std::pair<std::string, double>>& values
 }
 
 }  // namespace
-
-std::string ProgramName(const char* argv0) {
-  const std::string path = argv0 != nullptr ? argv0 : "";
-  return path.substr(path.rfind('/') + 1);
-}
-
-bool Written(const std::string& tool, const std::string& path, bool ok) {
-  if (!ok) {
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", tool.c_str(), path.c_str(),
-                 errno != 0 ? std::strerror(errno) : "write failed");
-  }
-  return ok;
-}
-
-std::string Number(double value) {
-  if (value == 0) return "0";  // -0 too
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
 
 RecordedFrame ReadFirstFrame(const std::vector<harness::GlCall>& calls) {
   RecordedFrame frame;
@@ -149,12 +125,6 @@ RecordedFrame ReadFirstFrame(const std::vector<harness::GlCall>& calls) {
 
 namespace {
 
-bool ShowsAFrame(const harness::Image& picture) {
-  if (picture.width == 0) return false;
-  const harness::Rgb corner = picture.At(0, 0);
-  return corner.r == 255 && corner.g == 255 && corner.b == 255;
-}
-
 // The viewer's own words on stderr: its first line that is not apitrace's.
 std::string ViewerMessage(const std::string& err) {
   std::istringstream lines(err);
@@ -176,7 +146,6 @@ std::string Ended(const harness::RunResult& result) {
 RecordedFrame Record(const std::string& view, double wait_for_frame) {
   harness::RequireProgram("apitrace", "apitrace");
   harness::RequireProgram("xdotool", "xdotool");
-  harness::RequireProgram("xwd", "x11-apps");
   harness::XServer server;
   const std::string trace = harness::TempPath("frame.trace");
   harness::ViewerRun run({view}, trace);
@@ -207,8 +176,8 @@ RecordedFrame Record(const std::string& view, double wait_for_frame) {
 // taken too early (a slow machine), it records again and waits longer.
 RecordedFrame RecordFirstFrame(const std::string& view) {
   RecordedFrame frame = Record(view, 0.5);
-  if (frame.draws && !ShowsAFrame(frame.picture)) frame = Record(view, 15);
-  if (frame.draws && !ShowsAFrame(frame.picture)) {
+  if (frame.draws && !harness::ShowsAFrame(frame.picture)) frame = Record(view, 15);
+  if (frame.draws && !harness::ShowsAFrame(frame.picture)) {
     throw harness::Failure("the viewer drew a frame, but it did not reach the window within 15 s");
   }
   return frame;
@@ -243,52 +212,4 @@ std::string Caption(const RecordedFrame& frame) {
   const RecordedCamera& c = frame.camera;
   return name + ": " + projection + ", eye " + Vector(c.eye) + " looking along " +
          Vector(c.direction);
-}
-
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
-  if (width <= 0 || height <= 0 ||
-      rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
-    return false;
-  }
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  // libpng reports a failure by jumping back here; setjmp may stand only as
-  // a whole condition like this one.
-  if (setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    png_write_row(png, rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
-}
-
-harness::Image ReadPng(const std::string& path) {
-  harness::Image image;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&png, path.c_str()) == 0) return image;
-  png.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
-  if (png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr) == 0) return image;
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  image.rgb = std::move(rgb);
-  return image;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "output.h"
 
 struct RecordedVertex {
   std::string primitive;  // "line" or "triangle"
@@ -66,24 +67,5 @@ VertexPath Follow(const RecordedFrame& frame, const glm::dvec3& world);
 
 // One line about the view: its projection call and camera, for captions.
 std::string Caption(const RecordedFrame& frame);
-
-// Reads an 8-bit RGB or RGBA PNG into RGB pixels (an empty image on failure).
-harness::Image ReadPng(const std::string& path);
-
-// Writes RGB pixels (top row first) as a PNG; false on failure.
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
-
-// The name a tool was started by, without its directory, for its messages.
-std::string ProgramName(const char* argv0);
-
-// For a tool's output files: returns ok; when it is false, first says in one
-// line on stderr that tool cannot write path, and why (errno's reason, so
-// errno is cleared before the write).
-bool Written(const std::string& tool, const std::string& path, bool ok);
-
-// A number for people, the one way the tools and the atlas write one: six
-// significant digits as %.6g writes them (an exponent below 1e-4 and from
-// 1e6 on), -0 written as 0.
-std::string Number(double value);
 
 #endif  // VIEWER_TOOLS_RECORDED_FRAME_H

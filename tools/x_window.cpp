@@ -1,0 +1,77 @@
+// What the harness asks of X in-process, through Xlib, on a connection of its
+// own: a window's pixels, and a window manager's close request. Kept in a
+// file of its own so that Xlib's macros (None, Status, Bool, True, ...) reach
+// no other source that includes the harness.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "harness.h"
+
+namespace harness {
+
+namespace {
+
+// A window that has gone (the viewer quit) is an X error, not a reason for
+// Xlib to end this process.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+int Shift(unsigned long mask) {
+  int shift = 0;
+  while (mask != 0 && (mask & 1UL) == 0) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+}  // namespace
+
+Image Screenshot(const std::string& window) {
+  Image image;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return image;
+  XErrorHandler previous = XSetErrorHandler(IgnoreError);
+  const Window id = std::stoul(window);
+  XWindowAttributes attributes{};
+  XImage* pixels = nullptr;
+  if (XGetWindowAttributes(display, id, &attributes) != 0 && attributes.map_state == IsViewable) {
+    pixels = XGetImage(display, id, 0, 0, static_cast<unsigned>(attributes.width),
+                       static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  }
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  if (pixels != nullptr) {
+    image.width = pixels->width;
+    image.height = pixels->height;
+    image.rgb.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3);
+    const unsigned long masks[3] = {pixels->red_mask, pixels->green_mask, pixels->blue_mask};
+    uint8_t* out = image.rgb.data();
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const unsigned long value = XGetPixel(pixels, x, y);
+        for (const unsigned long mask : masks)
+          *out++ = static_cast<uint8_t>((value & mask) >> Shift(mask));
+      }
+    }
+    XDestroyImage(pixels);
+  }
+  XCloseDisplay(display);
+  return image;
+}
+
+void SendCloseRequest(const std::string& window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::stoul(window);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+  XCloseDisplay(display);
+}
+
+}  // namespace harness
