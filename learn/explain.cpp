@@ -204,6 +204,9 @@ void PrintJson(const RecordedFrame& frame) {
               JsonString(frame.view).c_str(), frame.draws ? "true" : "false",
               JsonString(Caption(frame)).c_str());
   if (frame.draws) {
+    // The kind of projection, as the recording shows it: gluPerspective's
+    // matrix, or glOrtho's call.
+    std::printf("  \"perspective\": %s,\n", frame.perspective ? "true" : "false");
     std::printf("  \"projection\": %s,\n  \"modelview\": %s,\n",
                 JsonMatrix(frame.projection, nullptr).c_str(),
                 JsonMatrix(frame.modelview, &frame.camera).c_str());

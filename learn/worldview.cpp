@@ -24,121 +24,32 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "outside_view.h"
+#include "outside_view_rule.h"
 #include "recorded_frame.h"
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
-constexpr double kObserverFovy = 45;
-
-struct Observer {
-  glm::dvec3 eye, centre;
-};
+namespace rule = outside_view_rule;
+constexpr int kWidth = rule::kWidth;
+constexpr int kHeight = rule::kHeight;
 
 void Vertex(const glm::dvec3& p) { glVertex3d(p.x, p.y, p.z); }
+void Colour(const double (&rgb)[3], double alpha = 1) { glColor4d(rgb[0], rgb[1], rgb[2], alpha); }
 
 // The scene the viewer drew, from its own recorded vertices; an empty view
-// recorded none, so the scene is the documented one instead.
+// recorded none, so the scene is the documented one instead: the axes red,
+// green and blue, then the red, green and blue triangles.
 std::vector<RecordedVertex> SceneOf(const RecordedFrame& frame) {
   if (!frame.vertices.empty()) return frame.vertices;
-  const glm::dvec3 red(1, 0, 0), green(0, 1, 0), blue(0, 0, 1), o(0);
-  std::vector<RecordedVertex> vertices = {{"line", red, o},   {"line", red, {20, 0, 0}},
-                                          {"line", green, o}, {"line", green, {0, 20, 0}},
-                                          {"line", blue, o},  {"line", blue, {0, 0, 20}}};
-  const glm::dvec3 colors[3] = {red, green, blue};
-  for (int i = 0; i < 3; ++i) {
-    const double z = 10 - 10 * i;
-    for (const glm::dvec3& p : {glm::dvec3(-10, 0, z), glm::dvec3(10, 0, z), glm::dvec3(0, 15, z)})
-      vertices.push_back({"triangle", colors[i], p});
+  const glm::dvec3 colors[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  std::vector<RecordedVertex> vertices;
+  const std::vector<glm::dvec3> points = DocumentedScene();
+  for (size_t i = 0; i < points.size(); ++i) {
+    const bool line = i < 6;
+    vertices.push_back({line ? "line" : "triangle", colors[line ? i / 2 : (i - 6) / 3], points[i]});
   }
   return vertices;
-}
-
-// The eight corners of the view volume in world coordinates, near face
-// first (counter-clockwise from bottom left), then the far (or cut) face.
-// A frustum that reaches further than 1.5 times the scene's farthest depth
-// is cut there, so that the scene stays large; *cut_depth says where.
-std::vector<glm::dvec3> VolumeCorners(const RecordedFrame& frame, double* cut_depth) {
-  const glm::dmat4 to_world = glm::inverse(frame.projection.matrix * frame.modelview.matrix);
-  auto corner = [&](double x, double y, double z) {
-    const glm::dvec4 p = to_world * glm::dvec4(x, y, z, 1);
-    return glm::dvec3(p) / p.w;
-  };
-  const double xs[4] = {-1, 1, 1, -1}, ys[4] = {-1, -1, 1, 1};
-  std::vector<glm::dvec3> corners;
-  for (int i = 0; i < 4; ++i) corners.push_back(corner(xs[i], ys[i], -1));
-  for (int i = 0; i < 4; ++i) corners.push_back(corner(xs[i], ys[i], 1));
-  *cut_depth = 0;
-  if (frame.perspective) {
-    // Distances along the view direction.
-    const glm::dmat4& v = frame.modelview.matrix;
-    auto depth = [&](const glm::dvec3& p) { return -(v * glm::dvec4(p, 1)).z; };
-    double scene_depth = 0;
-    for (const RecordedVertex& vertex : frame.vertices)
-      scene_depth = std::max(scene_depth, depth(vertex.world));
-    const double near_depth = depth(corners[0]), far_depth = depth(corners[4]);
-    const double shown = std::max(1.5 * scene_depth, 2 * near_depth);
-    if (far_depth > shown) {
-      const double s = (shown - near_depth) / (far_depth - near_depth);
-      for (size_t i = 0; i < 4; ++i)
-        corners[4 + i] = corners[i] + (corners[4 + i] - corners[i]) * s;
-      *cut_depth = shown;
-    }
-  }
-  return corners;
-}
-
-// The observer looks at the centre of the scene from the first direction of
-// a ring (up and to the right in front first, then further round either way,
-// then lower and higher) in which the scene spans 42 % of the picture's width
-// when it stands as near as it can with every point to show inside 85 % of
-// the picture; if none does, from the direction where the scene is widest.
-Observer Frame(const std::vector<glm::dvec3>& shown, const std::vector<glm::dvec3>& scene) {
-  glm::dvec3 low(1e300), high(-1e300);
-  for (const glm::dvec3& p : scene) {
-    low = glm::min(low, p);
-    high = glm::max(high, p);
-  }
-  const glm::dvec3 centre = (low + high) / 2.0;
-  const double tan_v = std::tan(glm::radians(kObserverFovy) / 2);
-  const double tan_h = tan_v * kWidth / kHeight;
-  Observer best{centre + glm::dvec3(0, 0, 100), centre};
-  double best_width = -1;
-  const double turns[12] = {0, 30, -30, 60, -60, 90, -90, 120, -120, 150, -150, 180};
-  for (double elevation : {25.0, 10.0, 50.0}) {
-    for (double turn : turns) {
-      const double azimuth = glm::radians(60.0 + turn), up = glm::radians(elevation);
-      const glm::dvec3 away(std::sin(azimuth) * std::cos(up), std::sin(up),
-                            std::cos(azimuth) * std::cos(up));
-      const glm::dvec3 forward = -away;
-      const glm::dvec3 right = glm::normalize(glm::cross(forward, glm::dvec3(0, 1, 0)));
-      const glm::dvec3 screen_up = glm::cross(right, forward);
-      double distance = 1;
-      for (const glm::dvec3& p : shown) {
-        const glm::dvec3 q = p - centre;
-        const double in_front = glm::dot(q, forward);
-        distance =
-            std::max({distance, std::fabs(glm::dot(q, right)) / (0.85 * tan_h) - in_front,
-                      std::fabs(glm::dot(q, screen_up)) / (0.85 * tan_v) - in_front, 2 - in_front});
-      }
-      double left = 1e300, rightmost = -1e300;
-      for (const glm::dvec3& p : scene) {
-        const glm::dvec3 q = p - centre;
-        const double x = glm::dot(q, right) / ((distance + glm::dot(q, forward)) * tan_h);
-        left = std::min(left, x);
-        rightmost = std::max(rightmost, x);
-      }
-      const Observer observer{centre + away * distance, centre};
-      const double width = (rightmost - left) / 2;
-      if (width >= 0.42) return observer;
-      if (width > best_width) {
-        best_width = width;
-        best = observer;
-      }
-    }
-  }
-  return best;
 }
 
 void DrawScene(const std::vector<RecordedVertex>& vertices) {
@@ -165,20 +76,14 @@ void DrawVolume(const std::vector<glm::dvec3>& c, bool cut) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   for (int face = 0; face < 2; ++face) {
-    if (face == 0) {
-      glColor4d(0.1, 0.7, 0.2, 0.2);
-    } else if (cut) {
-      glColor4d(1.0, 0.6, 0.0, 0.2);
-    } else {
-      glColor4d(0.9, 0.1, 0.1, 0.2);
-    }
+    Colour(face == 0 ? rule::kNearFace : cut ? rule::kCutFace : rule::kFarFace, rule::kFaceOpacity);
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; ++i) Vertex(c[static_cast<size_t>(4 * face + i)]);
     glEnd();
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  glColor3d(0.1, 0.1, 0.1);
+  Colour(rule::kEdges);
   glLineWidth(3);
   glBegin(GL_LINES);
   for (size_t i = 0; i < 4; ++i) {
@@ -194,7 +99,7 @@ void DrawVolume(const std::vector<glm::dvec3>& c, bool cut) {
 
 // The eye, and a line the way it looks.
 void DrawEye(const RecordedCamera& camera, double length) {
-  glColor3d(0.8, 0, 0.8);
+  Colour(rule::kEye);
   glPointSize(12);
   glBegin(GL_POINTS);
   Vertex(camera.eye);
@@ -221,14 +126,17 @@ std::vector<uint8_t> Render(const RecordedFrame& frame, Observer* observer) {
   std::vector<glm::dvec3> scene_points, shown;
   for (const RecordedVertex& v : scene) scene_points.push_back(v.world);
   shown = scene_points;
-  double cut_depth = 0;
-  std::vector<glm::dvec3> corners;
+  Volume volume;
   if (frame.draws) {
-    corners = VolumeCorners(frame, &cut_depth);
+    std::vector<glm::dvec3> recorded;
+    for (const RecordedVertex& v : frame.vertices) recorded.push_back(v.world);
+    volume = VolumeOf(frame.projection.matrix, frame.modelview.matrix, frame.perspective, recorded);
     shown.push_back(frame.camera.eye);
-    shown.insert(shown.end(), corners.begin(), corners.begin() + 4);
+    shown.insert(shown.end(), volume.corners.begin(), volume.corners.begin() + 4);
   }
-  *observer = Frame(shown, scene_points);
+  const std::vector<glm::dvec3>& corners = volume.corners;
+  const double cut_depth = volume.cut_depth;
+  *observer = ObserverFor(shown, scene_points);
   const double distance = glm::distance(observer->eye, observer->centre);
 
   glViewport(0, 0, kWidth, kHeight);
@@ -237,8 +145,8 @@ std::vector<uint8_t> Render(const RecordedFrame& frame, Observer* observer) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glMatrixMode(GL_PROJECTION);
-  glLoadMatrixd(glm::value_ptr(glm::perspective(glm::radians(kObserverFovy), 1.0 * kWidth / kHeight,
-                                                distance / 100, distance * 20)));
+  glLoadMatrixd(glm::value_ptr(glm::perspective(
+      glm::radians(rule::kObserverFovy), 1.0 * kWidth / kHeight, distance / 100, distance * 20)));
   glMatrixMode(GL_MODELVIEW);
   glLoadMatrixd(glm::value_ptr(glm::lookAt(observer->eye, observer->centre, glm::dvec3(0, 1, 0))));
   DrawScene(scene);
@@ -322,7 +230,7 @@ int main(int argc, char** argv) {
             "Wrote %s, seen from (%.6g, %.6g, %.6g) looking at (%.6g, %.6g, %.6g), %g degree field "
             "of view\n",
             argv[2], observer.eye.x, observer.eye.y, observer.eye.z, observer.centre.x,
-            observer.centre.y, observer.centre.z, kObserverFovy);
+            observer.centre.y, observer.centre.z, rule::kObserverFovy);
       }
     }
   } catch (const harness::Failure& failure) {

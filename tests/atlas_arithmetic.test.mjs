@@ -6,10 +6,14 @@
 // Usage: NUMBER_FORMAT=build/tests/number_format node --test tests/atlas_arithmetic.test.mjs
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
 import { test } from 'node:test';
 import { fmt, parseNumber } from '../learn/atlas/numbers.js';
+import * as Outside from '../learn/atlas/outside.js';
 import * as Try from '../learn/atlas/try.js';
 import { expectedModelview, expectedProjection, expectedVolume, planesOf, PRESETS, SCENE, sub, dot, times } from './atlas_expected.mjs';
+
+const RULE = JSON.parse(fs.readFileSync(new URL('../learn/outside_view.json', import.meta.url), 'utf8'));
 
 function near(got, want, rel, what) {
   const scale = Math.max(1, ...want.flat().map(Math.abs));
@@ -173,7 +177,7 @@ test("the view volume's corners and cut, and the matched projections, are the do
   for (const view of [1, 2, 4, 7]) {
     const facts = Try.factsOf(PRESETS[view], SCENE);
     const want = expectedVolume(PRESETS[view], worldPoints);
-    const volume = Try.volumeOf(facts.projection.rows, facts.modelview.rows, PRESETS[view].perspective, worldPoints);
+    const volume = Outside.volumeOf(RULE, facts.projection.rows, facts.modelview.rows, PRESETS[view].perspective, worldPoints);
     near(volume.corners, want.corners, 1e-6, `view ${view} volume`);
     assert.ok(Math.abs(volume.cutDepth - want.cutDepth) <= 1e-6 * want.cutDepth, `view ${view}: cut at ${volume.cutDepth}, want ${want.cutDepth}`);
   }
@@ -193,4 +197,34 @@ test("the view volume's corners and cut, and the matched projections, are the do
   const fovy = (2 * Math.atan(7.5 / 45) * 180) / Math.PI;
   const frustum = Try.matched(PRESETS[2]).state.values;
   assert.ok(Math.abs(frustum.fovy - fovy) < 1e-4, `${frustum.fovy}, want ${fovy}`);
+});
+
+// ---- The outside view, as viewer-worldview draws it ----------------------------
+
+test("the page's outside view has viewer-worldview's volume, cut and observer, for every preset and fifty random settings", () => {
+  const settings = Object.values(PRESETS);
+  let seed = 7;
+  const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32);
+  const between = (low, high) => low + random() * (high - low);
+  while (settings.length < Object.keys(PRESETS).length + 50) {
+    const perspective = random() < 0.5;
+    const values = perspective
+      ? { fovy: between(5, 150), near: between(0.1, 20), far: between(30, 3000) }
+      : { left: between(-60, -1), right: between(1, 60), bottom: between(-60, -1), top: between(1, 60), near: between(-50, 10), far: between(20, 400) };
+    const state = { perspective, values, eye: [between(-90, 90), between(-90, 90), between(-90, 90)], centre: [between(-5, 5), between(-5, 5), between(-5, 5)], up: [between(-1, 1), 1, between(-1, 1)] };
+    if (Object.keys(Try.problems(state)).length === 0) settings.push(state);
+  }
+  const world = SCENE.vertices.map((v) => v.world);
+  const facts = settings.map((s) => Try.factsOf(s, SCENE));
+  const input = facts.map((f, i) => [f.perspective ? 1 : 0, ...[...f.projection.rows.flat(), ...f.modelview.rows.flat(), ...settings[i].eye].map((x) => x.toPrecision(17))].join(' ')).join('\n');
+  const printed = execFileSync(process.env.OUTSIDE_VIEW_CHECK, { input: `${input}\n`, encoding: 'utf8' }).trim().split('\n');
+  assert.equal(printed.length, settings.length);
+  facts.forEach((f, i) => {
+    const volume = Outside.volumeOf(RULE, f.projection.rows, f.modelview.rows, f.perspective, world);
+    const observer = Outside.observerFor(RULE, [...world, settings[i].eye, ...volume.corners.slice(0, 4)], world);
+    const mine = [...volume.corners.flat(), volume.cutDepth, ...observer.eye, ...observer.centre];
+    const theirs = printed[i].split(' ').map(Number);
+    assert.equal(theirs.length, mine.length);
+    mine.forEach((x, k) => assert.ok(Math.abs(x - theirs[k]) <= 1e-9 * Math.max(1, Math.abs(theirs[k])), `setting ${i} (${JSON.stringify(settings[i])}), number ${k}: ${x} against ${theirs[k]}`));
+  });
 });

@@ -62,6 +62,7 @@ struct Printed {
   std::string form;
   double digits = 0;  // significant digits of its numbers
   std::string caption, summary;
+  std::optional<bool> perspective;  // the text says it only in its calls
   glm::dmat4 projection{0.0}, modelview{0.0};
   std::map<std::string, double> lens;  // fovy, aspect, near, far; or left ... far
   glm::dvec3 eye{0.0}, direction{0.0}, up{0.0};
@@ -99,6 +100,7 @@ Printed FromJson(const std::string& out) {
   p.digits = 17;
   p.caption = j.at("caption");
   p.summary = j.at("summary");
+  if (j.contains("perspective")) p.perspective = j.at("perspective").get<bool>();
   for (int r = 0; r < 4; ++r) {
     p.projection =
         glm::row(p.projection, r, Vec<glm::dvec4>(j.at("projection").at("rows").at(size_t(r))));
@@ -301,6 +303,9 @@ void ExpectFacts(const Printed& p, const ExpectedView& view) {
   ExpectPrinted(p.up, ScreenUp(view), p.digits, 1, "screen up");
   EXPECT_EQ(p.viewport, (std::vector<int>{0, 0, 800, 600}));
   ExpectCaption(p.caption, view);
+  if (p.perspective) {
+    EXPECT_EQ(*p.perspective, view.perspective);
+  }
 
   // Every vertex through every stage, and the sentence that sums them up.
   const std::vector<SceneVertex> scene = SceneVertices();

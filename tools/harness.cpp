@@ -423,16 +423,18 @@ ArgParts SplitArgs(const std::string& args) {
   return parts;
 }
 
+// Init's own glClear comes before any swap and is followed by no matrix
+// call; a frame's glClear is followed by glMatrixMode.
+bool StartsFrame(const std::vector<GlCall>& calls, size_t i) {
+  return calls[i].name == "glClear" && i + 1 < calls.size() && calls[i + 1].name == "glMatrixMode";
+}
+
 std::vector<std::vector<GlCall>> Frames(const std::vector<GlCall>& calls) {
   std::vector<std::vector<GlCall>> frames;
   std::vector<GlCall> frame;
   bool in_frame = false;
   for (size_t i = 0; i < calls.size(); ++i) {
-    // Init's own glClear comes before any swap and is followed by no matrix
-    // call; a frame's glClear is followed by glMatrixMode.
-    const bool starts =
-        calls[i].name == "glClear" && i + 1 < calls.size() && calls[i + 1].name == "glMatrixMode";
-    if (starts) in_frame = true;
+    if (StartsFrame(calls, i)) in_frame = true;
     if (in_frame) frame.push_back(calls[i]);
     if (in_frame && calls[i].name == "glXSwapBuffers") {
       frames.push_back(frame);

@@ -180,6 +180,8 @@ long ResidentKb(pid_t pid);
 // The call stream split into frames: each from a glClear that follows a
 // finished frame (or Init) up to and including its glXSwapBuffers.
 std::vector<std::vector<GlCall>> Frames(const std::vector<GlCall>& calls);
+// Whether calls[i] is the glClear that starts a frame.
+bool StartsFrame(const std::vector<GlCall>& calls, size_t i);
 
 // A fresh path in this process's scratch directory (under $TMPDIR, else
 // /tmp), which is removed at exit unless keep_scratch is true by then.

@@ -55,9 +55,7 @@ RecordedFrame ReadFirstFrame(const std::vector<harness::GlCall>& calls) {
   const std::vector<std::vector<harness::GlCall>> frames = harness::Frames(calls);
   // The viewport in force at the first frame: the last one GLUT set before it.
   for (size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].name == "glClear" && i + 1 < calls.size() && calls[i + 1].name == "glMatrixMode") {
-      break;
-    }
+    if (harness::StartsFrame(calls, i)) break;
     if (calls[i].name == "glViewport") {
       const std::vector<double> v = harness::SplitArgs(calls[i].args).numbers;
       for (size_t k = 0; k < 4 && k < v.size(); ++k) frame.viewport[k] = static_cast<int>(v[k]);

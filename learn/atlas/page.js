@@ -22,7 +22,9 @@ import {
   WebGLRenderer,
 } from 'three';
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
+import rule from '../outside_view.json';
 import { fmt, parseNumber } from './numbers.js';
+import * as Outside from './outside.js';
 import * as Try from './try.js';
 
 // Colours reach the screen as given, as in the viewer's own window.
@@ -52,70 +54,12 @@ function el(tag, attributes = {}, ...children) {
 const differ = (a, b) => Math.abs(a - b) > 1e-9 * Math.max(1, Math.abs(a), Math.abs(b));
 
 const v3 = (a) => new Vector3(a[0], a[1], a[2]);
+// A colour of the outside view's rule, as three.js and CSS take it.
+const byte = (c) => Math.round(c * 255);
+const hex = (rgb) => (byte(rgb[0]) << 16) | (byte(rgb[1]) << 8) | byte(rgb[2]);
+const css = (rgb) => `rgb(${rgb.map(byte).join(', ')})`;
+const COLOURS = rule.colours;
 const rowsToMatrix = (rows) => new Matrix4().set(...rows.flat());
-
-// ---- The observer, as viewer-worldview chooses it ----------------------------------
-
-// The observer looks at the centre of the scene from the first direction of a
-// ring (up and to the right in front first, then further round either way,
-// then lower and higher) in which the scene spans 42 % of the picture's width
-// when it stands as near as it can with every point to show inside 85 % of
-// the picture; if none does, from the direction where the scene is widest.
-function frame(shown, scene, fovy = 45, aspect = 4 / 3) {
-  const low = new Vector3(Infinity, Infinity, Infinity);
-  const high = new Vector3(-Infinity, -Infinity, -Infinity);
-  for (const p of scene) {
-    low.min(p);
-    high.max(p);
-  }
-  const centre = low.clone().add(high).multiplyScalar(0.5);
-  const tanV = Math.tan((fovy * Math.PI) / 360);
-  const tanH = tanV * aspect;
-  const rad = (d) => (d * Math.PI) / 180;
-  let best = null;
-  let bestWidth = -1;
-  for (const elevation of [25, 10, 50]) {
-    for (const turn of [0, 30, -30, 60, -60, 90, -90, 120, -120, 150, -150, 180]) {
-      const azimuth = rad(60 + turn);
-      const up = rad(elevation);
-      const away = new Vector3(
-        Math.sin(azimuth) * Math.cos(up),
-        Math.sin(up),
-        Math.cos(azimuth) * Math.cos(up),
-      );
-      const forward = away.clone().negate();
-      const right = forward.clone().cross(new Vector3(0, 1, 0)).normalize();
-      const screenUp = right.clone().cross(forward);
-      let distance = 1;
-      for (const p of shown) {
-        const q = p.clone().sub(centre);
-        const inFront = q.dot(forward);
-        distance = Math.max(
-          distance,
-          Math.abs(q.dot(right)) / (0.85 * tanH) - inFront,
-          Math.abs(q.dot(screenUp)) / (0.85 * tanV) - inFront,
-          2 - inFront,
-        );
-      }
-      let left = Infinity;
-      let rightmost = -Infinity;
-      for (const p of scene) {
-        const q = p.clone().sub(centre);
-        const x = q.dot(right) / ((distance + q.dot(forward)) * tanH);
-        left = Math.min(left, x);
-        rightmost = Math.max(rightmost, x);
-      }
-      const observer = { eye: centre.clone().addScaledVector(away, distance), centre };
-      const width = (rightmost - left) / 2;
-      if (width >= 0.42) return observer;
-      if (width > bestWidth) {
-        bestWidth = width;
-        best = observer;
-      }
-    }
-  }
-  return best;
-}
 
 // ---- The outside view -----------------------------------------------------------
 
@@ -187,7 +131,7 @@ function material(kind, color) {
   if (!materials.has(key)) {
     if (kind === 'vertex-lines') materials.set(key, new LineBasicMaterial({ vertexColors: true }));
     else if (kind === 'lines') materials.set(key, new LineBasicMaterial({ color }));
-    else if (kind === 'face') materials.set(key, new MeshBasicMaterial({ color, transparent: true, opacity: 0.22, side: DoubleSide, depthWrite: false }));
+    else if (kind === 'face') materials.set(key, new MeshBasicMaterial({ color, transparent: true, opacity: rule.face_opacity, side: DoubleSide, depthWrite: false }));
     else materials.set(key, new MeshBasicMaterial({ color }));
   }
   return materials.get(key);
@@ -238,11 +182,11 @@ function volumeObjects(corners, cutDepth, eye, direction, distance) {
   for (let i = 0; i < 4; ++i) {
     edges.push(corners[i], corners[(i + 1) % 4], corners[4 + i], corners[4 + ((i + 1) % 4)], corners[i], corners[4 + i]);
   }
-  group.add(lines(pieces(edges), null, 0x1a1a1a));
-  group.add(face(corners.slice(0, 4), 0x1ab333));
-  group.add(face(corners.slice(4), cutDepth > 0 ? 0xff9900 : 0xe61a1a));
-  group.add(ball(eye, distance / 80, 0xcc00cc));
-  group.add(lines([eye, eye.clone().addScaledVector(direction, distance / 5)], null, 0xcc00cc));
+  group.add(lines(pieces(edges), null, hex(COLOURS.edges)));
+  group.add(face(corners.slice(0, 4), hex(COLOURS.near_face)));
+  group.add(face(corners.slice(4), hex(cutDepth > 0 ? COLOURS.cut_face : COLOURS.far_face)));
+  group.add(ball(eye, distance / 80, hex(COLOURS.eye)));
+  group.add(lines([eye, eye.clone().addScaledVector(direction, distance / 5)], null, hex(COLOURS.eye)));
   return group;
 }
 
@@ -276,11 +220,11 @@ function factsNow(v) {
 function buildOutside(facts) {
   const scene = new Scene();
   scene.add(sceneObjects(facts.vertices));
-  const { corners } = Try.volumeOf(facts.projection.rows, facts.modelview.rows, facts.perspective, facts.vertices.map((v) => v.world));
-  const scenePoints = facts.vertices.map((v) => v3(v.world));
-  const observer = frame([...scenePoints, v3(facts.eye), ...corners.slice(0, 4).map(v3)], scenePoints);
-  const distance = observer.eye.distanceTo(observer.centre);
-  const home = { position: observer.eye.clone(), target: observer.centre.clone() };
+  const world = facts.vertices.map((v) => v.world);
+  const { corners } = Outside.volumeOf(rule, facts.projection.rows, facts.modelview.rows, facts.perspective, world);
+  const observer = Outside.observerFor(rule, [...world, facts.eye, ...corners.slice(0, 4)], world);
+  const home = { position: v3(observer.eye), target: v3(observer.centre) };
+  const distance = home.position.distanceTo(home.target);
   const outside = { scene, volume: null, home, saved: { ...home }, distance, eye: v3(facts.eye), marker: null, markedWorld: null, cutDepth: 0 };
   setVolume(outside, facts);
   return outside;
@@ -288,7 +232,7 @@ function buildOutside(facts) {
 
 // The volume and the eye of the facts in force.
 function setVolume(outside, facts) {
-  const { corners, cutDepth } = Try.volumeOf(facts.projection.rows, facts.modelview.rows, facts.perspective, facts.vertices.map((v) => v.world));
+  const { corners, cutDepth } = Outside.volumeOf(rule, facts.projection.rows, facts.modelview.rows, facts.perspective, facts.vertices.map((v) => v.world));
   if (outside.volume) {
     outside.scene.remove(outside.volume);
     dispose(outside.volume);
@@ -617,7 +561,7 @@ function drawingSection(section, entry) {
     previewMark,
     vertexNote,
     legendCut: el('span', { class: 'legend-cut' }),
-    legendCutSwatch: el('span', { class: 'swatch', style: 'background:#f90' }),
+    legendCutSwatch: el('span', { class: 'swatch', style: `background:${css(COLOURS.cut_face)}` }),
     panel: el('div', { class: 'try', role: 'group', 'aria-label': 'Try other values' }),
     projectionRows: el('div', { class: 'try-rows' }),
     cameraRows: el('div', { class: 'try-rows' }),
@@ -670,9 +614,9 @@ function drawingSection(section, entry) {
     el(
       'p',
       { class: 'legend' },
-      el('span', { class: 'swatch', style: 'background:#c0c' }), ' the eye and where it looks; ',
-      'the view volume in black, its ', el('span', { class: 'swatch', style: 'background:#1ab333' }), ' near face and ',
-      el('span', { class: 'swatch', style: 'background:#e61a1a' }), ' far face', ui.legendCutSwatch, ui.legendCut,
+      el('span', { class: 'swatch', style: `background:${css(COLOURS.eye)}` }), ' the eye and where it looks; ',
+      'the view volume in black, its ', el('span', { class: 'swatch', style: `background:${css(COLOURS.near_face)}` }), ' near face and ',
+      el('span', { class: 'swatch', style: `background:${css(COLOURS.far_face)}` }), ' far face', ui.legendCutSwatch, ui.legendCut,
       '; the selected vertex in black with its ray from the eye.',
     ),
     reset,

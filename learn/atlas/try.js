@@ -1,9 +1,9 @@
 // The arithmetic of the atlas, with no DOM and no three.js: what the real
 // calls compute for a setting (glOrtho, gluPerspective, gluLookAt), each
 // vertex's way from the world to the window with its clip planes, the
-// sentence that sums it up, the view volume's corners, the checks of a
-// tried setting, the matched projection of the other kind, the preset row
-// and the link that hold a setting.
+// sentence that sums it up, the checks of a tried setting, the matched
+// projection of the other kind, the preset row and the link that hold a
+// setting.
 //
 // The tools read a view's facts from apitrace's dump of its calls, which
 // gives each float argument to 7 significant digits and each double to 16;
@@ -13,6 +13,7 @@
 // rotation is computed in single precision, as GLU does.
 // Matrices are arrays of four rows.
 import { fmt, formatG, literal, parseNumber } from './numbers.js';
+import { cornersOf } from './outside.js';
 
 const f32 = Math.fround;
 
@@ -23,13 +24,6 @@ export const ASPECT = f32(800 / 600);
 const dumpedFloat = (x) => Number(formatG(f32(x), 7));
 const dumpedDouble = (x) => Number(formatG(x, 16));
 const dumpedText = (x, digits) => formatG(digits === 7 ? f32(x) : x, digits);
-
-const identity = () => [
-  [1, 0, 0, 0],
-  [0, 1, 0, 0],
-  [0, 0, 1, 0],
-  [0, 0, 0, 1],
-];
 
 // glOrtho, from its arguments as recorded, by its documented matrix.
 export function ortho(l, r, b, t, n, f) {
@@ -140,7 +134,7 @@ export const sameState = (a, b) =>
 // matrix again), else the screen's up itself.
 export function stateOf(record) {
   const values = record.projection.values;
-  const perspective = record.perspective ?? 'fovy' in values;
+  const perspective = record.perspective;
   const camera = record.modelview.values;
   const eye = camera.eye;
   const direction = camera.direction;
@@ -219,7 +213,8 @@ export function problems(state, edited = null) {
   // Within the bounds every value keeps, the numbers stay finite; this is
   // the last guard that nothing else is ever shown.
   const facts = factsOf(state, { vertices: [], viewport: [0, 0, 800, 600] });
-  if (!allFinite(facts.projection.rows) || !allFinite(facts.modelview.rows) || !volumeOf(facts.projection.rows, facts.modelview.rows, state.perspective, []).corners.every(allFinite)) {
+  const corners = cornersOf(facts.projection.rows, facts.modelview.rows);
+  if (!allFinite(facts.projection.rows) || !allFinite(facts.modelview.rows) || !corners || !allFinite(corners)) {
     found[edited ?? fieldsOf(state.perspective)[0]] = 'These values give numbers too large to compute.';
   }
   return found;
@@ -294,66 +289,6 @@ export function factsOf(state, scene, name = 'view') {
     vertices,
     summary: summaryOf(vertices),
   };
-}
-
-// ---- The view volume -------------------------------------------------------------
-
-function multiply(a, b) {
-  return a.map((row) => [0, 1, 2, 3].map((c) => row.reduce((sum, x, k) => sum + x * b[k][c], 0)));
-}
-
-// The inverse of a 4 x 4 matrix by Gauss-Jordan elimination with partial
-// pivoting; null when it is singular.
-export function invert(m) {
-  const a = m.map((row, r) => [...row, ...identity()[r]]);
-  for (let c = 0; c < 4; ++c) {
-    let pivot = c;
-    for (let r = c + 1; r < 4; ++r) if (Math.abs(a[r][c]) > Math.abs(a[pivot][c])) pivot = r;
-    if (a[pivot][c] === 0) return null;
-    [a[c], a[pivot]] = [a[pivot], a[c]];
-    const scale = a[c][c];
-    a[c] = a[c].map((x) => x / scale);
-    for (let r = 0; r < 4; ++r) {
-      if (r === c) continue;
-      const factor = a[r][c];
-      if (factor !== 0) a[r] = a[r].map((x, k) => x - factor * a[c][k]);
-    }
-  }
-  return a.map((row) => row.slice(4));
-}
-
-// The corners of the view volume in world coordinates (near face, then far
-// face, each counter-clockwise from bottom left): the normalised-device cube
-// taken back through the inverse of projection x modelview, each divided by
-// its w. A frustum that reaches further than 1.5 times the depth of the
-// scene's farthest vertex (and at least twice the near distance) is cut
-// there; cutDepth says where (0 when it is not cut).
-export function volumeOf(projection, modelview, perspective, worldPoints) {
-  const toWorld = invert(multiply(projection, modelview));
-  if (!toWorld) return { corners: [[NaN, NaN, NaN]], cutDepth: 0 };
-  const xs = [-1, 1, 1, -1];
-  const ys = [-1, -1, 1, 1];
-  const corners = [];
-  for (const z of [-1, 1]) {
-    for (let i = 0; i < 4; ++i) {
-      const p = apply(toWorld, [xs[i], ys[i], z, 1]);
-      corners.push([p[0] / p[3], p[1] / p[3], p[2] / p[3]]);
-    }
-  }
-  let cutDepth = 0;
-  if (perspective) {
-    const depth = (p) => -apply(modelview, [...p, 1])[2];
-    const sceneDepth = Math.max(0, ...worldPoints.map(depth));
-    const nearDepth = depth(corners[0]);
-    const farDepth = depth(corners[4]);
-    const shown = Math.max(1.5 * sceneDepth, 2 * nearDepth);
-    if (farDepth > shown) {
-      const s = (shown - nearDepth) / (farDepth - nearDepth);
-      for (let i = 0; i < 4; ++i) corners[4 + i] = corners[i].map((x, k) => x + (corners[4 + i][k] - x) * s);
-      cutDepth = shown;
-    }
-  }
-  return { corners, cutDepth };
 }
 
 // ---- The matched projection --------------------------------------------------

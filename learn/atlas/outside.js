@@ -1,0 +1,126 @@
+// The outside view's geometry, by the rule in learn/outside_view.json (passed
+// in as `rule`; viewer-worldview computes the same in learn/outside_view.cpp,
+// and a test holds the two equal): the corners of a view volume and where a
+// long frustum is cut, and where the observer stands. Points are [x, y, z];
+// matrices are arrays of four rows. No DOM, no three.js.
+
+const sub = (a, b) => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
+const dot = (a, b) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+const cross = (a, b) => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
+const scale = (a, s) => a.map((x) => x * s);
+const normalise = (a) => scale(a, 1 / Math.hypot(a[0], a[1], a[2]));
+const apply = (m, v) => m.map((row) => row[0] * v[0] + row[1] * v[1] + row[2] * v[2] + row[3] * v[3]);
+const multiply = (a, b) => a.map((row) => [0, 1, 2, 3].map((c) => row.reduce((sum, x, k) => sum + x * b[k][c], 0)));
+const radians = (degrees) => (degrees * Math.PI) / 180;
+
+// The inverse of a 4 x 4 matrix by Gauss-Jordan elimination with partial
+// pivoting; null when it is singular.
+export function invert(m) {
+  const a = m.map((row, r) => [...row, ...[0, 1, 2, 3].map((c) => (c === r ? 1 : 0))]);
+  for (let c = 0; c < 4; ++c) {
+    let pivot = c;
+    for (let r = c + 1; r < 4; ++r) if (Math.abs(a[r][c]) > Math.abs(a[pivot][c])) pivot = r;
+    if (a[pivot][c] === 0) return null;
+    [a[c], a[pivot]] = [a[pivot], a[c]];
+    const divisor = a[c][c];
+    a[c] = a[c].map((x) => x / divisor);
+    for (let r = 0; r < 4; ++r) {
+      const factor = a[r][c];
+      if (r !== c && factor !== 0) a[r] = a[r].map((x, k) => x - factor * a[c][k]);
+    }
+  }
+  return a.map((row) => row.slice(4));
+}
+
+// The eight corners of the view volume in world coordinates, near face
+// first (counter-clockwise from bottom left), then the far face: the
+// normalised-device cube taken back through the inverse of projection x
+// modelview, each divided by its w. Null when the matrices have no inverse.
+export function cornersOf(projection, modelview) {
+  const toWorld = invert(multiply(projection, modelview));
+  if (!toWorld) return null;
+  const xs = [-1, 1, 1, -1];
+  const ys = [-1, -1, 1, 1];
+  const corners = [];
+  for (const z of [-1, 1]) {
+    for (let i = 0; i < 4; ++i) {
+      const p = apply(toWorld, [xs[i], ys[i], z, 1]);
+      corners.push([p[0] / p[3], p[1] / p[3], p[2] / p[3]]);
+    }
+  }
+  return corners;
+}
+
+// The corners, with a frustum that reaches further than the rule's factor
+// times the depth of the scene's farthest point (and its factor times the
+// near distance) cut there; cutDepth says where (0 when it is not cut).
+export function volumeOf(rule, projection, modelview, perspective, scene) {
+  const corners = cornersOf(projection, modelview);
+  let cutDepth = 0;
+  if (corners && perspective) {
+    const depth = (p) => -apply(modelview, [...p, 1])[2];
+    const sceneDepth = Math.max(0, ...scene.map(depth));
+    const nearDepth = depth(corners[0]);
+    const farDepth = depth(corners[4]);
+    const shown = Math.max(rule.cut.scene_depth_factor * sceneDepth, rule.cut.near_factor * nearDepth);
+    if (farDepth > shown) {
+      const s = (shown - nearDepth) / (farDepth - nearDepth);
+      for (let i = 0; i < 4; ++i) corners[4 + i] = corners[i].map((x, k) => x + (corners[4 + i][k] - x) * s);
+      cutDepth = shown;
+    }
+  }
+  return { corners, cutDepth };
+}
+
+// The observer looks at the centre of the scene from the first direction of
+// the rule's ring (elevations, then turns from its azimuth) in which the
+// scene spans the rule's share of the picture's width when it stands as
+// near as it can with every point of `shown` inside the rule's fill of the
+// picture; if none does, from the direction where the scene is widest.
+export function observerFor(rule, shown, scene) {
+  const o = rule.observer;
+  const low = [0, 1, 2].map((k) => Math.min(...scene.map((p) => p[k])));
+  const high = [0, 1, 2].map((k) => Math.max(...scene.map((p) => p[k])));
+  const centre = low.map((x, k) => (x + high[k]) / 2);
+  const tanV = Math.tan(radians(o.fovy) / 2);
+  const tanH = (tanV * o.width) / o.height;
+  let best = { eye: [centre[0], centre[1], centre[2] + 100], centre };
+  let bestWidth = -1;
+  for (const elevation of o.elevations) {
+    for (const turn of o.turns) {
+      const azimuth = radians(o.azimuth + turn);
+      const up = radians(elevation);
+      const away = [Math.sin(azimuth) * Math.cos(up), Math.sin(up), Math.cos(azimuth) * Math.cos(up)];
+      const forward = scale(away, -1);
+      const right = normalise(cross(forward, [0, 1, 0]));
+      const screenUp = cross(right, forward);
+      let distance = o.min_distance;
+      for (const p of shown) {
+        const q = sub(p, centre);
+        const inFront = dot(q, forward);
+        distance = Math.max(
+          distance,
+          Math.abs(dot(q, right)) / (o.fill * tanH) - inFront,
+          Math.abs(dot(q, screenUp)) / (o.fill * tanV) - inFront,
+          o.min_in_front - inFront,
+        );
+      }
+      let left = Infinity;
+      let rightmost = -Infinity;
+      for (const p of scene) {
+        const q = sub(p, centre);
+        const x = dot(q, right) / ((distance + dot(q, forward)) * tanH);
+        left = Math.min(left, x);
+        rightmost = Math.max(rightmost, x);
+      }
+      const observer = { eye: centre.map((c, k) => c + away[k] * distance), centre };
+      const width = (rightmost - left) / 2;
+      if (width >= o.scene_width) return observer;
+      if (width > bestWidth) {
+        bestWidth = width;
+        best = observer;
+      }
+    }
+  }
+  return best;
+}
