@@ -7,7 +7,7 @@
 #include "straight_line.h"
 
 namespace {
-void DrawViewOne() { DrawStraightLine(StraightLineViews()[1]); }
+void DrawViewOne() { DrawStraightLine(DrawingView(1)); }
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -113,8 +113,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const double bare = medians_["bare_frame"];
     std::printf("\n%-8s %12s %12s %10s %10s %14s\n", "view", "frame (us)", "floor a (us)", "vs a",
                 "vs b", "heap calls +/-");
-    for (int i = 0; i < 8; ++i) {
-      const std::string label = ViewLabel(StraightLineViews()[i].number);
+    for (const ExpectedView& v : DrawingViews()) {
+      const std::string label = ViewLabel(v.number);
       const double view = medians_["view/" + label];
       const double floor = medians_["straight_line/" + label];
       if (view == 0 || floor == 0) continue;
@@ -156,8 +156,7 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("bare_frame",
                                [](benchmark::State& s) { MeasureFrames(s, BareFrame); });
-  for (int i = 0; i < 8; ++i) {
-    const StraightLineView& v = StraightLineViews()[i];
+  for (const ExpectedView& v : DrawingViews()) {
     const std::string label = ViewLabel(v.number);
     const ViewRoutine routine = SelectView(v.number);
     benchmark::RegisterBenchmark(("view/" + label).c_str(),

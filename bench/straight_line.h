@@ -7,6 +7,10 @@
 
 #include <GL/freeglut.h>
 
+#include <vector>
+
+#include "expected_views.h"
+
 inline void StraightLineFrame(double fovy, const double box[6], double eye_x, double eye_y,
                               double eye_z, double center_y) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -63,31 +67,28 @@ inline void StraightLineFrame(double fovy, const double box[6], double eye_x, do
   glutSwapBuffers();
 }
 
-// The presets of the drawing views, as the viewer's README documents them.
-struct StraightLineView {
-  int number;  // 0 for the default view
-  double fovy;
-  double box[6];
-  double eye[3];
-  double center_y;
-};
-
-inline const StraightLineView* StraightLineViews() {
-  static const StraightLineView views[] = {
-      {0, 0, {-5, 10, 0, 15, 0, 200}, {0, 0, 90}, 0},
-      {1, 40, {}, {15, 20, 45}, 5},
-      {2, 0, {-5, 10, 0, 15, 0, 200}, {0, 0, 45}, 0},
-      {3, 0, {-5, 10, 0, 15, 0, 200}, {0, 0, 90}, 0},
-      {4, 0, {-5, 10, 0, 15, 0, 200}, {0, 0, 300}, 0},
-      {5, 0, {-10, 10, 0, 5, 0, 200}, {0, 0, 45}, 0},
-      {6, 40, {}, {15, 20, 45}, 5},
-      {7, 20, {}, {15, 20, 45}, 5},
-  };
+// The drawing views as the tests expect them (tests/expected_views.h, the
+// documented presets), in the order the tests list them.
+inline const std::vector<ExpectedView>& DrawingViews() {
+  static const std::vector<ExpectedView> views = [] {
+    std::vector<ExpectedView> drawing;
+    for (const ExpectedView& v : ExpectedViews()) {
+      if (v.draws) drawing.push_back(v);
+    }
+    return drawing;
+  }();
   return views;
 }
 
-inline void DrawStraightLine(const StraightLineView& v) {
-  StraightLineFrame(v.fovy, v.box, v.eye[0], v.eye[1], v.eye[2], v.center_y);
+inline const ExpectedView& DrawingView(int number) {
+  for (const ExpectedView& v : DrawingViews()) {
+    if (v.number == number) return v;
+  }
+  return DrawingViews().front();
+}
+
+inline void DrawStraightLine(const ExpectedView& v) {
+  StraightLineFrame(v.perspective ? v.fovy : 0, v.ortho, v.eye.x, v.eye.y, v.eye.z, v.center.y);
 }
 
 // The one-time state the viewer sets before its first frame.

@@ -9,7 +9,8 @@ set -euo pipefail
 build=$1
 out=$2
 mkdir -p "$out"
-views=(1 2 3 4 5 6 7 8 9 10 11 12 13 0)
+# The views, from learn/views.txt beside this script.
+read -ra views <<<"$(grep -v '^#' "$(dirname "$0")/views.txt" | tr '\n' ' ')"
 scratch=$(mktemp -d)
 # Runs still going when the gallery is stopped are stopped too; each removes
 # its own scratch directory on SIGTERM.

@@ -55,9 +55,13 @@ void RunFrame(const ViewPreset& view, void (*draw_triangles)()) {
   glLoadIdentity();
   gluLookAt(view.eye[0], view.eye[1], view.eye[2], view.center[0], view.center[1], view.center[2],
             view.up[0], view.up[1], view.up[2]);
+  // DrawAxis sets the unlit mode again itself: harmless, since the mode
+  // routines set fixed values, and it keeps DrawAxis right for any caller.
   DisableLighting();
   DrawAxis();
   draw_triangles();
+  // The swap flushes too; the explicit flush stays for a single-buffered
+  // window, where it alone would push the frame out.
   glFlush();
   glutSwapBuffers();
 }

@@ -18,10 +18,16 @@ float window_aspect = static_cast<float>(window_width) / static_cast<float>(wind
 
 void Init() {
   glEnable(GL_DEPTH_TEST);
+  // Depth writes are on from the start in GL; said here anyway, as the one
+  // place that states the depth state every frame relies on.
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LEQUAL);
   // Still OpenGL's initial clear colour here: the white one is set below.
+  // Nothing shows this clear (the window is not mapped yet, and every frame
+  // clears again); it stays, as part of the start-up the tests record.
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Blending is never enabled, so this has no effect on any picture; it is
+  // kept so that a view that turns GL_BLEND on gets ordinary alpha blending.
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glClearColor(1.0F, 1.0F, 1.0F, 1.0F);
   window_aspect = static_cast<float>(window_width) / static_cast<float>(window_height);
@@ -66,6 +72,9 @@ ViewRoutine SelectView(int view_number) {
   return Display;
 }
 
+// Every setting is set, even those that lighting's being off makes moot
+// (light 0, colour material), so that the unlit mode is the same whatever
+// came before.
 void DisableLighting() {
   glShadeModel(GL_FLAT);
   glDisable(GL_LIGHTING);
@@ -106,7 +115,10 @@ void DrawAxis() {
 }
 
 // The default view draws view 3's picture, but issues the triangle calls
-// itself rather than through DrawTriangles.
+// itself rather than through DrawTriangles: it is the one view of this file,
+// kept whole here, so that a change made to DrawTriangles for the numbered
+// views leaves it as it is. GL receives the same calls as from view 3 (the
+// call-stream test holds the two equal).
 static void DrawDefaultViewTriangles() {
   for (const SceneTriangle& triangle : scene_triangles) {
     glColor3f(triangle.color[0], triangle.color[1], triangle.color[2]);

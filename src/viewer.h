@@ -48,7 +48,7 @@ enum class Projection { kOrthographic, kPerspective };
 struct ViewPreset {
   Projection projection;
   // Orthographic: left, right, bottom, top, near, far, as glOrtho takes them.
-  // Perspective: field of view (degrees), near, far, and two unused zeros;
+  // Perspective: field of view (degrees), near, far, and three unused zeros;
   // the aspect ratio, which gluPerspective takes between the field of view
   // and near, is window_aspect, read at every frame.
   double params[6];

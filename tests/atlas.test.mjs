@@ -13,6 +13,7 @@ import { after, before, test as nodeTest } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 import { launch } from '../learn/atlas/browser.mjs';
+import { views } from '../learn/atlas/views.mjs';
 import { expectedModelview, expectedProjection, expectedVolume, planesOf, PRESETS, times } from './atlas_expected.mjs';
 
 const run = promisify(execFile);
@@ -20,7 +21,6 @@ const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const build = path.resolve(process.env.BUILD_DIR ?? path.join(top, 'build'));
 const make = path.join(top, 'learn', 'atlas', 'make.mjs');
 const explain = path.join(build, 'viewer-explain');
-const views = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '10', '11', '12', '13', '0'];
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'atlas-test-'));
 const atlasDir = path.join(scratch, 'atlas');
@@ -49,7 +49,7 @@ function test(name, fn) {
 }
 
 before(async () => {
-  for (const view of ['1', '2', '3', '4', '5', '6', '7', '0']) explainText(view).catch(() => {});
+  for (const view of Object.keys(PRESETS)) explainText(view).catch(() => {}); // the drawing views
   await run(process.execPath, [make, build, atlasDir], { timeout: 120_000 });
   browser = await launch();
 });

@@ -37,10 +37,9 @@ struct RunResult {
   std::string err;
 };
 
-// extra_env holds NAME=VALUE entries to set in the child, or a bare NAME to
-// remove that variable from it.
-
-// Runs argv to completion (killing it after timeout_s) and captures its output.
+// Runs argv to completion (killing it after timeout_s) and captures its
+// output. extra_env holds NAME=VALUE entries to set in the child, or a bare
+// NAME to remove that variable from it; Process takes the same.
 RunResult Run(const std::vector<std::string>& argv, double timeout_s = 30,
               const std::vector<std::string>& extra_env = {});
 

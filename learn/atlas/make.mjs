@@ -13,9 +13,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
+import { views } from './views.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const views = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '10', '11', '12', '13', '0'];
 const [build, out] = process.argv.slice(2);
 if (!build || !out || process.argv.length > 4) {
   console.error('usage: node learn/atlas/make.mjs BUILD_DIR OUT_DIR');
