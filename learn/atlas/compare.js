@@ -1,0 +1,69 @@
+// The comparison of two views: their windows side by side, whether they are
+// the same pixel for pixel, and the entries of their matrices that differ.
+import { differ, el, matrixTable, pictureFigure, viewName } from './elements.js';
+import { fmt } from './numbers.js';
+
+function differences(name, a, b) {
+  const found = [];
+  a.rows.forEach((row, r) =>
+    row.forEach((value, c) => {
+      const theirs = b.rows[r][c];
+      if (differ(value, theirs)) found.push(`${name} row ${r + 1}, column ${c + 1} (${fmt(value)} against ${fmt(theirs)})`);
+    }),
+  );
+  return found;
+}
+
+// entries: every view's entry of the page's data. open(a, b) is called when
+// the reader picks another pair.
+export function createComparison(entries, open) {
+  const records = new Map(entries.map((e) => [e.view, e]));
+  const element = el('section', { id: 'compare', class: 'compare', hidden: '' });
+  const pickA = el('select', { 'aria-label': 'First view' });
+  const pickB = el('select', { 'aria-label': 'Second view' });
+  for (const entry of entries) {
+    pickA.append(el('option', { value: entry.view, text: viewName(entry.view) }));
+    pickB.append(el('option', { value: entry.view, text: viewName(entry.view) }));
+  }
+  const body = el('div');
+  element.append(el('h2', { text: 'Compare two views' }), el('p', {}, 'Compare ', pickA, ' with ', pickB), body);
+  const pick = () => open(pickA.value, pickB.value);
+  pickA.addEventListener('change', pick);
+  pickB.addEventListener('change', pick);
+
+  const show = (a, b) => {
+    pickA.value = a;
+    pickB.value = b;
+    const ea = records.get(a);
+    const eb = records.get(b);
+    body.replaceChildren();
+    const pictures = el('div', { class: 'panes' });
+    for (const entry of [ea, eb]) {
+      if (entry.error) pictures.append(el('p', { class: 'failed', text: `${viewName(entry.view)}: recording failed: ${entry.error}` }));
+      else pictures.append(pictureFigure(entry, entry.record.caption).figure);
+    }
+    body.append(pictures);
+    if (ea.error || eb.error) return;
+    const same = ea.picture_sha256 === eb.picture_sha256;
+    body.append(el('p', { class: 'summary pictures-verdict', text: same ? 'The two windows are identical, pixel for pixel.' : 'The two windows differ.' }));
+    if (!ea.record.draws || !eb.record.draws) {
+      const empty = [ea, eb].filter((e) => !e.record.draws).map((e) => viewName(e.view));
+      body.append(el('p', { text: `${empty.join(' and ')} ${empty.length > 1 ? 'draw' : 'draws'} nothing, so there are no matrices to compare.` }));
+      return;
+    }
+    const found = [...differences('projection', ea.record.projection, eb.record.projection), ...differences('modelview', ea.record.modelview, eb.record.modelview)];
+    body.append(el('p', { class: 'differences', text: found.length ? `Entries that differ: ${found.join('; ')}.` : 'The matrices are identical.' }));
+    for (const [title, key] of [['Projection', 'projection'], ['Modelview', 'modelview']]) {
+      body.append(
+        el('h3', { text: title }),
+        el(
+          'div',
+          { class: 'matrices' },
+          el('div', {}, el('div', { class: 'note', text: viewName(a) }), matrixTable(ea.record[key].rows, eb.record[key].rows)),
+          el('div', {}, el('div', { class: 'note', text: viewName(b) }), matrixTable(eb.record[key].rows, ea.record[key].rows)),
+        ),
+      );
+    }
+  };
+  return { element, show, has: (a, b) => records.has(a) && records.has(b) };
+}

@@ -1,0 +1,254 @@
+// The page's drawings with three.js: the outside view of each view (the
+// scene, the view volume, the eye, a marked vertex, turned with the mouse, by
+// touch or by keys) and the preview of a tried setting's window. Drawn on
+// demand only: when the view, the camera, the setting or the selected vertex
+// changes. createDrawing holds its state; the sections are given it.
+import {
+  BufferGeometry,
+  Camera,
+  ColorManagement,
+  DoubleSide,
+  Float32BufferAttribute,
+  Group,
+  LinearSRGBColorSpace,
+  LineBasicMaterial,
+  LineSegments,
+  Matrix4,
+  Mesh,
+  MeshBasicMaterial,
+  PerspectiveCamera,
+  Scene,
+  SphereGeometry,
+  Vector3,
+  WebGLRenderer,
+} from 'three';
+import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
+import { HEIGHT, hex, noWebGL, WIDTH } from './elements.js';
+import * as Outside from './outside.js';
+
+const v3 = (a) => new Vector3(a[0], a[1], a[2]);
+const rowsToMatrix = (rows) => new Matrix4().set(...rows.flat());
+
+// A renderer on a canvas of its own, or null where the browser gives the page
+// no WebGL 2 (which three.js needs): the page then shows every fact but its
+// two drawings, and says so in their place.
+function makeRenderer(width, height, antialias) {
+  const canvas = document.createElement('canvas');
+  const attributes = { alpha: false, depth: true, stencil: false, antialias, premultipliedAlpha: true, preserveDrawingBuffer: true };
+  const context = canvas.getContext('webgl2', attributes);
+  if (!context) return null;
+  const made = new WebGLRenderer({ canvas, context, ...attributes });
+  made.outputColorSpace = LinearSRGBColorSpace;
+  made.setPixelRatio(1);
+  made.setSize(width, height, false);
+  made.setClearColor(0xffffff, 1);
+  return made;
+}
+
+// Segments cut into short pieces: a line with one end behind the observer is
+// dropped whole by some GL drivers (Chromium's software one among them), so
+// the pieces in front are drawn and only the one across the observer's plane
+// is lost.
+function pieces(points, count = 64) {
+  const out = [];
+  for (let i = 0; i + 1 < points.length; i += 2) {
+    for (let k = 0; k < count; ++k) {
+      out.push(points[i].clone().lerp(points[i + 1], k / count), points[i].clone().lerp(points[i + 1], (k + 1) / count));
+    }
+  }
+  return out;
+}
+
+// Materials by kind and colour, made once: a change of the tried values
+// rebuilds geometry only.
+const materials = new Map();
+function material(kind, color, opacity = 1) {
+  const key = `${kind} ${color} ${opacity}`;
+  if (!materials.has(key)) {
+    if (kind === 'vertex-lines') materials.set(key, new LineBasicMaterial({ vertexColors: true }));
+    else if (kind === 'lines') materials.set(key, new LineBasicMaterial({ color }));
+    else if (kind === 'face') materials.set(key, new MeshBasicMaterial({ color, transparent: true, opacity, side: DoubleSide, depthWrite: false }));
+    else materials.set(key, new MeshBasicMaterial({ color }));
+  }
+  return materials.get(key);
+}
+
+function lines(points, colors, color) {
+  const geometry = new BufferGeometry();
+  geometry.setAttribute('position', new Float32BufferAttribute(points.flatMap((p) => [p.x, p.y, p.z]), 3));
+  if (colors) geometry.setAttribute('color', new Float32BufferAttribute(colors.flat(), 3));
+  return new LineSegments(geometry, colors ? material('vertex-lines') : material('lines', color));
+}
+
+function face(points, color, opacity) {
+  const [a, b, c, d] = points;
+  const geometry = new BufferGeometry();
+  geometry.setAttribute('position', new Float32BufferAttribute([a, b, c, a, c, d].flatMap((p) => [p.x, p.y, p.z]), 3));
+  return new Mesh(geometry, material('face', color, opacity));
+}
+
+function ball(at, radius, color) {
+  const mesh = new Mesh(new SphereGeometry(radius, 16, 12), material('solid', color));
+  mesh.position.copy(at);
+  return mesh;
+}
+
+// Frees the GPU buffers of objects taken out of a scene.
+function dispose(object) {
+  object.traverse((o) => o.geometry?.dispose());
+}
+
+// The scene's lines and triangles, as the viewer drew them.
+function sceneObjects(vertices) {
+  const group = new Group();
+  const lineVertices = vertices.filter((v) => v.primitive === 'line');
+  group.add(lines(lineVertices.map((v) => v3(v.world)), lineVertices.map((v) => v.color)));
+  const triangles = vertices.filter((v) => v.primitive === 'triangle');
+  const geometry = new BufferGeometry();
+  geometry.setAttribute('position', new Float32BufferAttribute(triangles.flatMap((v) => v.world), 3));
+  geometry.setAttribute('color', new Float32BufferAttribute(triangles.flatMap((v) => v.color), 3));
+  group.add(new Mesh(geometry, new MeshBasicMaterial({ vertexColors: true, side: DoubleSide })));
+  return group;
+}
+
+// The view volume with its faces, and the eye with the way it looks.
+function volumeObjects(rule, corners, cutDepth, eye, direction, distance) {
+  const colours = rule.colours;
+  const group = new Group();
+  const edges = [];
+  for (let i = 0; i < 4; ++i) {
+    edges.push(corners[i], corners[(i + 1) % 4], corners[4 + i], corners[4 + ((i + 1) % 4)], corners[i], corners[4 + i]);
+  }
+  group.add(lines(pieces(edges), null, hex(colours.edges)));
+  group.add(face(corners.slice(0, 4), hex(colours.near_face), rule.face_opacity));
+  group.add(face(corners.slice(4), hex(cutDepth > 0 ? colours.cut_face : colours.far_face), rule.face_opacity));
+  group.add(ball(eye, distance / 80, hex(colours.eye)));
+  group.add(lines([eye, eye.clone().addScaledVector(direction, distance / 5)], null, hex(colours.eye)));
+  return group;
+}
+
+
+// What a program driving the page reads as window.atlas (the tests, the
+// benchmark) is this object: the renderers and camera, how often and when it
+// first drew, and `shown`, the matrices of the setting in force in the view
+// last updated.
+export function createDrawing(rule) {
+  // Colours reach the screen as given, as in the viewer's own window.
+  ColorManagement.enabled = false;
+  const renderer = makeRenderer(640, 480, true);
+  const camera = new PerspectiveCamera(45, 4 / 3, 0.5, 5000);
+  const controls = new OrbitControls(camera, renderer ? renderer.domElement : document.createElement('canvas'));
+  controls.enableDamping = false;
+  controls.screenSpacePanning = true;
+  const previewRenderer = renderer ? makeRenderer(WIDTH, HEIGHT, false) : null;
+  if (previewRenderer) previewRenderer.domElement.className = 'preview-canvas';
+  const previewCamera = new Camera();
+  previewCamera.matrixAutoUpdate = false;
+  previewCamera.matrixWorldAutoUpdate = false;
+  let shownOutside = null;
+
+  const drawing = { rule, renderer, camera, controls, previewRenderer, renders: 0, firstRenderMs: null, shown: null };
+
+  drawing.render = () => {
+    if (!shownOutside || !renderer) return;
+    renderer.render(shownOutside.scene, camera);
+    drawing.renders += 1;
+    if (drawing.firstRenderMs === null) drawing.firstRenderMs = performance.now();
+  };
+  controls.addEventListener('change', drawing.render);
+
+  const placeCamera = (state) => {
+    camera.position.copy(state.position);
+    controls.target.copy(state.target);
+    camera.near = state.distance / 100;
+    camera.far = state.distance * 50;
+    camera.updateProjectionMatrix();
+    controls.update();
+  };
+
+  // The outside view of a view's facts: its scene, framed for them.
+  drawing.outsideFor = (facts) => {
+    const scene = new Scene();
+    scene.add(sceneObjects(facts.vertices));
+    const world = facts.vertices.map((v) => v.world);
+    const { corners } = Outside.volumeOf(rule, facts.projection.rows, facts.modelview.rows, facts.perspective, world);
+    const observer = Outside.observerFor(rule, [...world, facts.eye, ...corners.slice(0, 4)], world);
+    const home = { position: v3(observer.eye), target: v3(observer.centre) };
+    const distance = home.position.distanceTo(home.target);
+    const outside = { scene, volume: null, home, saved: { ...home }, distance, eye: v3(facts.eye), marker: null, markedWorld: null, cutDepth: 0 };
+    drawing.setVolume(outside, facts);
+    return outside;
+  };
+
+  // The volume and the eye of the facts in force.
+  drawing.setVolume = (outside, facts) => {
+    const world = facts.vertices.map((v) => v.world);
+    const { corners, cutDepth } = Outside.volumeOf(rule, facts.projection.rows, facts.modelview.rows, facts.perspective, world);
+    if (outside.volume) {
+      outside.scene.remove(outside.volume);
+      dispose(outside.volume);
+    }
+    outside.eye = v3(facts.eye);
+    outside.cutDepth = cutDepth;
+    outside.volume = volumeObjects(rule, corners.map(v3), cutDepth, outside.eye, v3(facts.direction).normalize(), outside.distance);
+    outside.scene.add(outside.volume);
+    drawing.mark(outside, outside.markedWorld);
+  };
+
+  drawing.show = (outside, container) => {
+    if (shownOutside) shownOutside.saved = { position: camera.position.clone(), target: controls.target.clone() };
+    shownOutside = null;
+    if (renderer) container.prepend(renderer.domElement);
+    else if (!container.firstChild) container.append(noWebGL('the outside view'));
+    placeCamera({ ...outside.saved, distance: outside.distance });
+    shownOutside = outside;
+    drawing.render();
+  };
+
+  drawing.reset = (outside) => {
+    if (shownOutside !== outside) return;
+    placeCamera({ ...outside.home, distance: outside.distance });
+    drawing.render();
+  };
+
+  // The selected vertex in the outside view: a ball, and its ray from the eye.
+  drawing.mark = (outside, world) => {
+    outside.markedWorld = world;
+    if (outside.marker) {
+      outside.scene.remove(outside.marker);
+      dispose(outside.marker);
+      outside.marker = null;
+    }
+    if (world) {
+      const at = v3(world);
+      const ray = at.clone().sub(outside.eye);
+      const marker = new Group();
+      marker.add(ball(at, outside.distance / 110, 0x000000));
+      marker.add(lines(pieces([outside.eye, outside.eye.clone().addScaledVector(ray, 1.25)]), null, 0xff7700));
+      outside.marker = marker;
+      outside.scene.add(marker);
+    }
+    if (shownOutside === outside) drawing.render();
+  };
+
+  // The preview: the scene as the viewer draws it, with a setting's matrices,
+  // in a canvas of the window's 800 x 600 pixels.
+  drawing.previewSceneOf = (vertices) => {
+    const scene = new Scene();
+    const objects = sceneObjects(vertices);
+    objects.traverse((o) => (o.frustumCulled = false));
+    scene.add(objects);
+    return scene;
+  };
+
+  drawing.renderPreview = (scene, projectionRows, modelviewRows) => {
+    if (!previewRenderer) return;
+    previewCamera.projectionMatrix.copy(rowsToMatrix(projectionRows));
+    previewCamera.projectionMatrixInverse.copy(previewCamera.projectionMatrix).invert();
+    previewCamera.matrixWorldInverse.copy(rowsToMatrix(modelviewRows));
+    previewCamera.matrixWorld.copy(previewCamera.matrixWorldInverse).invert();
+    previewRenderer.render(scene, previewCamera);
+  };
+
+  return drawing;
+}

@@ -1,0 +1,61 @@
+// The page's small building blocks, made from plain DOM: elements, a matrix
+// table, a picture of a window, the line said in place of a drawing.
+import { fmt } from './numbers.js';
+
+export const WIDTH = 800;
+export const HEIGHT = 600;
+
+export const viewName = (view) => (view === '0' ? 'default view' : `view ${view}`);
+
+export const tuple = (values) => (values ? `(${values.map(fmt).join(', ')})` : '\u2014');
+
+export function el(tag, attributes = {}, ...children) {
+  const node = document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes)) {
+    if (name === 'text') node.textContent = value;
+    else node.setAttribute(name, value);
+  }
+  for (const child of children) node.append(child);
+  return node;
+}
+
+// Whether two entries of a matrix differ by more than rounding.
+export const differ = (a, b) => Math.abs(a - b) > 1e-9 * Math.max(1, Math.abs(a), Math.abs(b));
+
+// A matrix, row by row; entries that differ from `other` (another matrix's
+// rows) are marked.
+export function matrixTable(rows, other) {
+  const table = el('table', { class: 'matrix' });
+  rows.forEach((row, r) => {
+    const tr = el('tr');
+    row.forEach((value, c) => {
+      const td = el('td', { text: fmt(value), title: String(value + 0), 'data-row': r, 'data-column': c });
+      if (other && differ(value, other[r][c])) td.classList.add('differs');
+      tr.append(td);
+    });
+    table.append(tr);
+  });
+  return table;
+}
+
+export const verdictOf = (vertex) => (vertex.visible ? 'visible' : `clipped: beyond ${vertex.clipped_by.join(', ')}`);
+
+// A recorded window, with a ring to mark a vertex on it.
+export function pictureFigure(entry, label) {
+  const img = el('img', { src: entry.picture, width: WIDTH, height: HEIGHT, alt: `${viewName(entry.view)}: the window as recorded` });
+  const mark = el('div', { class: 'mark', hidden: '' });
+  const figure = el('figure', { class: 'window' }, el('figcaption', { text: label }), el('div', { class: 'picture' }, img, mark));
+  return { figure, img, mark };
+}
+
+export function noWebGL(what) {
+  return el('p', {
+    class: 'failed no-webgl',
+    text: `This browser gives the page no WebGL 2, so ${what} cannot be drawn here. Every number on the page is still the real program's.`,
+  });
+}
+
+// A colour of the outside view's rule, as CSS takes it.
+const byte = (c) => Math.round(c * 255);
+export const css = (rgb) => `rgb(${rgb.map(byte).join(', ')})`;
+export const hex = (rgb) => (byte(rgb[0]) << 16) | (byte(rgb[1]) << 8) | byte(rgb[2]);

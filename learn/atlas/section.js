@@ -1,0 +1,304 @@
+// A view's section: its caption, summary, the real window, the preview, the
+// outside view, the Try panel, both matrices and the table of every vertex.
+// A drawing view shows one setting at a time, the recorded one or a tried
+// one, and every fact of the section comes from that one.
+import { css, el, matrixTable, noWebGL, pictureFigure, tuple, verdictOf, viewName } from './elements.js';
+import { fmt } from './numbers.js';
+import { createTryPanel } from './try_panel.js';
+import * as Try from './try.js';
+
+// A view's recorded setting, in the form Try.factsOf gives a tried one: every
+// number as viewer-explain printed it.
+function recordedFacts(record) {
+  const state = Try.stateOf(record);
+  return {
+    perspective: state.perspective,
+    caption: record.caption,
+    calls: Try.factsOf(state, { vertices: [], viewport: record.viewport }).calls,
+    projection: record.projection,
+    modelview: record.modelview,
+    eye: record.modelview.values.eye,
+    direction: record.modelview.values.direction,
+    vertices: record.vertices,
+    summary: record.summary,
+  };
+}
+
+// Where a vertex lies against the window, in words, and the mark's place.
+function vertexWords(vertex, number, viewport) {
+  const [vx, vy, vw, vh] = viewport;
+  const w = vertex.window;
+  const inside = w && w[0] >= vx && w[0] <= vx + vw && w[1] >= vy && w[1] <= vy + vh;
+  // A mark just off the window's edge is still shown, beside the picture.
+  const near = w && w[0] >= vx - 40 && w[0] <= vx + vw + 40 && w[1] >= vy - 40 && w[1] <= vy + vh + 40;
+  const where = w ? `window (${fmt(w[0])}, ${fmt(w[1])}), depth ${fmt(w[2])}` : 'no window position (it lies in the plane of the eye)';
+  const planes = vertex.clipped_by.join(' and ');
+  let verdict;
+  if (vertex.visible) verdict = 'visible.';
+  else if (inside) verdict = `not drawn: it lies beyond the ${planes} plane, although it falls inside the window (dashed ring).`;
+  else if (near) verdict = `not drawn: it lies beyond the ${planes} plane, just outside the window (dashed ring).`;
+  else verdict = `not drawn: it lies beyond the ${planes} plane${w ? ', and outside the window' : ''}.`;
+  const at = near ? { left: (100 * (w[0] - vx)) / vw, top: (100 * (vh - (w[1] - vy))) / vh } : null;
+  return { text: `Vertex ${number}, ${vertex.primitive} corner at ${tuple(vertex.world)}: ${where}; ${verdict}`, at };
+}
+
+// A drawing view's section. drawing is the page's three.js drawing; the
+// result arrives at the view (arrive(query)) and shows its outside view.
+function drawingSection(section, entry, drawing) {
+  const view = entry.view;
+  const record = entry.record;
+  const v = { recorded: Try.stateOf(record), tried: null, edited: null, selected: null, notes: [] };
+  const recorded = recordedFacts(record);
+  const factsNow = () => (v.tried ? Try.factsOf(v.tried, record, viewName(view)) : recorded);
+  const colours = drawing.rule.colours;
+
+  const real = pictureFigure(entry, '');
+  const previewSlot = el('div', { class: 'picture preview-slot' });
+  const previewMark = el('div', { class: 'mark', hidden: '' });
+  previewSlot.append(previewMark);
+  const previewFigure = el('figure', { class: 'preview', hidden: '' }, el('figcaption', { text: 'This page\u2019s own preview of the window for the tried values, drawn in the browser (not by the viewer)' }), previewSlot);
+  const vertexNote = el('p', { class: 'note vertex-note', text: 'Select a vertex in the table to mark it in the window and in the outside view.' });
+  real.figure.append(vertexNote);
+  const caption = el('p', { class: 'caption' });
+  const banner = el('p', { class: 'tried-banner', hidden: '' });
+  const notes = el('p', { class: 'link-note', role: 'status', hidden: '' });
+  const summary = el('p', { class: 'summary', 'aria-live': 'polite' });
+  const legendCut = el('span', { class: 'legend-cut' });
+  const legendCutSwatch = el('span', { class: 'swatch', style: `background:${css(colours.cut_face)}` });
+  const blocks = ['projection', 'modelview'].map(() => ({ table: el('table'), calls: el('div', { class: 'note' }), glu: el('div', { class: 'note' }) }));
+  const outside = drawing.outsideFor(recorded);
+  const previewScene = drawing.previewSceneOf(record.vertices);
+  const canvasSlot = el('div', { class: 'canvas-slot' });
+  const rows = [];
+
+  // The address holds the setting in force.
+  const keepAddress = () => history.replaceState(null, '', `#${v.tried ? Try.fragmentOf(view, v.tried) : `view-${view}`}`);
+
+  // The selected vertex, marked in the picture of the setting in force.
+  const showMark = (facts) => {
+    rows.forEach((tr, i) => tr.setAttribute('aria-selected', String(i === v.selected)));
+    const onPreview = v.tried !== null;
+    const mark = onPreview ? previewMark : real.mark;
+    (onPreview ? real.mark : previewMark).hidden = true;
+    if (v.selected === null) {
+      mark.hidden = true;
+      drawing.mark(outside, null);
+      return;
+    }
+    const vertex = facts.vertices[v.selected];
+    const words = vertexWords(vertex, v.selected + 1, record.viewport);
+    if (words.at && (!onPreview || drawing.previewRenderer)) {
+      mark.style.left = `${words.at.left}%`;
+      mark.style.top = `${words.at.top}%`;
+      mark.classList.toggle('clipped', !vertex.visible);
+      mark.hidden = false;
+    } else {
+      mark.hidden = true;
+    }
+    vertexNote.textContent = words.text;
+    drawing.mark(outside, vertex.world);
+  };
+
+  // Every fact of the section from the setting in force.
+  const update = () => {
+    const facts = factsNow();
+    const tried = v.tried !== null;
+    caption.textContent = facts.caption;
+    banner.hidden = !tried;
+    notes.hidden = v.notes.length === 0;
+    notes.textContent = v.notes.length ? `From the link: ${v.notes.join(' ')}` : '';
+    summary.textContent = facts.summary;
+    panel.show(facts.calls, Try.presetRow(view, v.tried ?? v.recorded));
+    previewFigure.hidden = !tried;
+    real.figure.querySelector('figcaption').textContent = tried
+      ? 'The real window, as recorded: the recorded setting, not the tried one'
+      : 'The window, as the real viewer drew it (800 \u00d7 600)';
+    ['projection', 'modelview'].forEach((key, k) => {
+      const block = blocks[k];
+      const matrix = facts[key];
+      block.table.replaceWith((block.table = matrixTable(matrix.rows, tried ? recorded[key].rows : null)));
+      block.calls.replaceChildren('Loaded by ');
+      matrix.gl_calls.forEach((call, i) => block.calls.append(i ? ', then ' : '', el('code', { text: call })));
+      block.glu.hidden = !matrix.glu;
+      block.glu.replaceChildren('which came from ', el('code', { text: matrix.glu ?? '' }));
+    });
+    facts.vertices.forEach((vertex, i) => {
+      const cells = rows[i].children;
+      [vertex.eye, vertex.clip, vertex.ndc, vertex.window].forEach((values, k) => {
+        cells[3 + k].textContent = tuple(values);
+        cells[3 + k].title = values ? values.map((x) => String(x + 0)).join(', ') : '';
+      });
+      cells[7].textContent = verdictOf(vertex);
+      rows[i].classList.toggle('out', !vertex.visible);
+    });
+    drawing.setVolume(outside, facts);
+    legendCut.textContent = outside.cutDepth > 0 ? ` (here cut short at ${fmt(Math.round(outside.cutDepth))} units from the eye; it goes on to the far plane)` : '';
+    legendCutSwatch.hidden = outside.cutDepth === 0;
+    if (tried && drawing.previewRenderer && previewSlot.contains(drawing.previewRenderer.domElement)) {
+      drawing.renderPreview(previewScene, facts.projection.rows, facts.modelview.rows);
+    }
+    showMark(facts);
+    drawing.shown = { view, tried, projection: facts.projection.rows, modelview: facts.modelview.rows };
+  };
+
+  const setTried = (state, linkNotes = []) => {
+    v.tried = state;
+    v.edited = null;
+    v.notes = linkNotes;
+    panel.fill(state ?? v.recorded);
+    panel.showProblems({});
+    update();
+    keepAddress();
+  };
+
+  const panel = createTryPanel({
+    changed(key) {
+      v.edited = key;
+      v.notes = [];
+      const { candidate, unreadable } = panel.read();
+      const found = Object.keys(unreadable).length ? unreadable : Try.problems(candidate, key);
+      panel.showProblems(found);
+      if (!Object.keys(found).length) v.tried = candidate; // else the last good setting stays
+      update();
+      if (!Object.keys(found).length) keepAddress();
+    },
+    switched() {
+      const { candidate, unreadable } = panel.read();
+      const found = Object.keys(unreadable).length ? unreadable : Try.problems(candidate, v.edited);
+      panel.showProblems(found);
+      if (Object.keys(found).length) return;
+      const { state, note } = Try.matched(candidate);
+      panel.setSwitchNote(note);
+      setTried(state);
+    },
+    reset() {
+      setTried(null);
+    },
+  });
+
+  banner.append(
+    el('strong', { text: 'Tried values are in force. ' }),
+    'Every fact of this section, from the caption to the last vertex, is the page\u2019s computation for them, not the recording; only the real window beside the preview is the recorded one. ',
+  );
+  const bannerReset = el('button', { type: 'button', class: 'banner-reset', text: 'Back to the recording' });
+  bannerReset.addEventListener('click', () => {
+    panel.setSwitchNote('');
+    setTried(null);
+  });
+  banner.append(bannerReset);
+
+  const reset = el('button', { type: 'button', class: 'reset', text: 'Reset the outside view' });
+  reset.addEventListener('click', () => drawing.reset(outside));
+  const outsideFigure = el(
+    'figure',
+    { class: 'outside' },
+    el('figcaption', { text: 'The scene from outside: drag to turn, wheel or pinch to zoom, right-drag or two fingers to pan' }),
+    canvasSlot,
+    el(
+      'p',
+      { class: 'legend' },
+      el('span', { class: 'swatch', style: `background:${css(colours.eye)}` }), ' the eye and where it looks; ',
+      'the view volume in black, its ', el('span', { class: 'swatch', style: `background:${css(colours.near_face)}` }), ' near face and ',
+      el('span', { class: 'swatch', style: `background:${css(colours.far_face)}` }), ' far face', legendCutSwatch, legendCut,
+      '; the selected vertex in black with its ray from the eye.',
+    ),
+    reset,
+  );
+
+  const table = el('table', { class: 'vertices' });
+  table.append(el('thead', {}, el('tr', {}, ...['#', 'primitive', 'world', 'eye', 'clip', 'normalised device', 'window (x, y, depth)', 'verdict'].map((h) => el('th', { text: h })))));
+  const body = el('tbody');
+  record.vertices.forEach((vertex, i) => {
+    const tr = el(
+      'tr',
+      { tabindex: '0', 'aria-selected': 'false', 'data-vertex': String(i + 1) },
+      el('td', { text: String(i + 1) }),
+      el('td', { class: 'text', text: vertex.primitive }),
+      el('td', { text: tuple(vertex.world) }),
+      el('td'),
+      el('td'),
+      el('td'),
+      el('td'),
+      el('td', { class: 'text verdict' }),
+    );
+    const select = () => {
+      v.selected = i;
+      showMark(factsNow());
+    };
+    tr.addEventListener('click', select);
+    tr.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter' || event.key === ' ') {
+        event.preventDefault();
+        select();
+      }
+    });
+    rows.push(tr);
+    body.append(tr);
+  });
+  table.append(body);
+
+  const matrixBlock = (title, block) => el('div', {}, el('h4', { text: title }), block.table, block.calls, block.glu);
+  section.append(
+    caption,
+    banner,
+    notes,
+    summary,
+    el('div', { class: 'panes' }, real.figure, previewFigure, outsideFigure),
+    panel.element,
+    el('h3', { text: 'The matrices' }),
+    el('div', { class: 'matrices' }, matrixBlock('Projection', blocks[0]), matrixBlock('Modelview', blocks[1])),
+    el('p', { class: 'note', text: `Viewport: ${record.viewport.join(', ')} (x, y, width, height).` }),
+    el('h3', { text: 'Every vertex, from the world to the window' }),
+    table,
+  );
+  panel.fill(v.recorded);
+  update();
+
+  return {
+    // On arriving at the view: a link's setting applies on top of the
+    // recorded one; without one, a tried setting stays in force and back in
+    // the address.
+    arrive(query) {
+      drawing.show(outside, canvasSlot);
+      if (drawing.previewRenderer) previewSlot.prepend(drawing.previewRenderer.domElement);
+      else if (!previewSlot.querySelector('.no-webgl')) previewSlot.prepend(noWebGL('the preview'));
+      if (query !== null) {
+        const { state, notes: dropped } = Try.stateFromQuery(query, v.recorded);
+        setTried(state === v.recorded ? null : state, dropped);
+      } else {
+        update();
+        if (v.tried) keepAddress();
+      }
+    },
+  };
+}
+
+function emptySection(section, entry) {
+  const { figure } = pictureFigure(entry, 'The window, as recorded (800 \u00d7 600)');
+  section.append(
+    el('p', { class: 'caption', text: entry.record.caption }),
+    el('p', { class: 'summary', text: entry.record.summary }),
+    el(
+      'p',
+      {},
+      'Nothing is drawn. This view\u2019s display routine makes no GL call at all: it clears nothing, ',
+      'loads no matrix and sends no vertex, so the recording holds no frame from it. The window therefore ',
+      'shows whatever the window system leaves in a new window: black on the Xvfb server where it was ',
+      'recorded; on another desktop it may be anything, even a copy of what lay behind it.',
+    ),
+    el('div', { class: 'panes' }, figure),
+  );
+}
+
+// The section of one view: { element, arrive } (arrive is null for a view
+// that draws nothing or whose recording failed).
+export function createSection(entry, drawing) {
+  const element = el('section', { id: `view-${entry.view}`, class: 'view', hidden: '' });
+  const name = viewName(entry.view);
+  element.append(el('h2', { text: name[0].toUpperCase() + name.slice(1) }));
+  let arrive = null;
+  if (entry.error) element.append(el('p', { class: 'failed', text: `Recording this view failed: ${entry.error}` }));
+  else if (entry.record.draws) arrive = drawingSection(element, entry, drawing).arrive;
+  else emptySection(element, entry);
+  return { element, arrive };
+}

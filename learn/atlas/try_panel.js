@@ -1,0 +1,120 @@
+// The "Try" panel of a drawing view: a field and a slider for each value of
+// its projection and camera, the switch to the matched projection of the
+// other kind, the reset, the one-line reason on a refused field, the calls
+// and the preset row of the setting in force. It reads and shows; what a
+// change does is the section's, through the handlers it is given.
+import { el } from './elements.js';
+import { fmt, parseNumber } from './numbers.js';
+import * as Try from './try.js';
+
+const LABELS = { fovy: 'field of view (degrees)', near: 'near', far: 'far', left: 'left', right: 'right', bottom: 'bottom', top: 'top' };
+
+function rangeOf(field, perspective, value) {
+  let [min, max, step] = [-400, 400, 0.5];
+  if (field === 'fovy') [min, max, step] = [1, 179, 0.5];
+  else if (perspective && field === 'near') [min, max, step] = [0.1, 100, 0.1];
+  else if (perspective && field === 'far') [min, max, step] = [1, 3000, 1];
+  else if (['left', 'right', 'bottom', 'top'].includes(field)) [min, max, step] = [-50, 50, 0.5];
+  else if (field === 'near' || field === 'far') [min, max, step] = [-100, 500, 1];
+  else if (field.startsWith('up')) [min, max, step] = [-1, 1, 0.05];
+  return { min: Math.min(min, value), max: Math.max(max, value), step };
+}
+
+// handlers: changed(key) after a value changed, switched() for the switch to
+// the other kind, reset() for the reset button.
+export function createTryPanel(handlers) {
+  const projectionRows = el('div', { class: 'try-rows' });
+  const cameraRows = el('div', { class: 'try-rows' });
+  const aspect = el('p', { class: 'note', text: `aspect: 800 / 600, the viewer\u2019s window (gluPerspective is given it as the float ${fmt(Try.ASPECT)}); it is not a value of the table.` });
+  const kind = el('span');
+  const switchButton = el('button', { type: 'button', class: 'switch' });
+  const switchNote = el('p', { class: 'note switch-note' });
+  const stale = el('p', { class: 'problem stale', hidden: '', text: 'Showing the last values that could be drawn.' });
+  const calls = el('code', { class: 'try-calls' });
+  const row = el('code', { class: 'preset-row' });
+  const reset = el('button', { type: 'button', class: 'try-reset', text: 'Reset to the recorded values' });
+  const element = el('div', { class: 'try', role: 'group', 'aria-label': 'Try other values' });
+  let perspective = true;
+
+  switchButton.addEventListener('click', () => handlers.switched());
+  reset.addEventListener('click', () => {
+    switchNote.textContent = '';
+    handlers.reset();
+  });
+
+  // One value: its label, a number field, a slider, and the line that says
+  // what is wrong with it.
+  const valueRow = (key, label, value) => {
+    const { min, max, step } = rangeOf(key, perspective, value);
+    const text = el('input', { type: 'text', inputmode: 'decimal', class: 'value', 'data-field': key, value: String(value), 'aria-label': label, size: '9' });
+    const slider = el('input', { type: 'range', min: String(min), max: String(max), step: String(step), value: String(value), 'data-field': key, 'aria-label': `${label} slider` });
+    const problem = el('span', { class: 'problem', 'data-for': key, role: 'status' });
+    text.addEventListener('input', () => {
+      const read = parseNumber(text.value);
+      if (!read.error) slider.value = String(read.value);
+      handlers.changed(key);
+    });
+    slider.addEventListener('input', () => {
+      text.value = slider.value;
+      handlers.changed(key);
+    });
+    return el('div', { class: 'try-row' }, el('span', { class: 'try-label', text: label }), text, slider, problem);
+  };
+
+  element.append(
+    el('h3', { text: 'Try other values' }),
+    el('p', { class: 'note', text: 'Drag a slider or type a value: the page computes glOrtho, gluPerspective and gluLookAt as GL and GLU do, and every fact of this section follows. The viewer itself has only its presets; the row below makes one.' }),
+    el(
+      'div',
+      { class: 'try-controls' },
+      el('fieldset', {}, el('legend', {}, 'Projection: ', kind), switchButton, switchNote, aspect, projectionRows),
+      el('fieldset', {}, el('legend', { text: 'Camera: gluLookAt' }), cameraRows),
+    ),
+    el('p', {}, reset),
+    stale,
+    el('p', {}, 'The calls: ', calls),
+    el('p', {}, 'As a row of the preset table in src/display.cpp, ready to paste: ', el('br'), row),
+  );
+
+  return {
+    element,
+    // The fields, filled with a setting's values.
+    fill(state) {
+      perspective = state.perspective;
+      projectionRows.replaceChildren(...Try.fieldsOf(perspective).map((f) => valueRow(f, LABELS[f], state.values[f])));
+      cameraRows.replaceChildren(...Try.VECTORS.flatMap((name) => ['x', 'y', 'z'].map((axis, k) => valueRow(`${name}.${k}`, `${name} ${axis}`, state[name][k]))));
+      aspect.hidden = !perspective;
+      kind.textContent = perspective ? 'gluPerspective' : 'glOrtho';
+      switchButton.textContent = perspective ? 'Switch to orthographic: the matched box' : 'Switch to perspective: the matched frustum';
+    },
+    // What the fields say now: a setting, and by field key why a field
+    // cannot be read.
+    read() {
+      let candidate = { perspective, values: {}, eye: [0, 0, 0], centre: [0, 0, 0], up: [0, 0, 0] };
+      const unreadable = {};
+      for (const key of Try.keysOf(perspective)) {
+        const read = parseNumber(element.querySelector(`input.value[data-field="${key}"]`).value);
+        if (read.error) unreadable[key] = read.error;
+        else candidate = Try.withValue(candidate, key, read.value);
+      }
+      return { candidate, unreadable };
+    },
+    showProblems(found) {
+      for (const span of element.querySelectorAll('.problem[data-for]')) {
+        span.textContent = found[span.dataset.for] ?? '';
+        const input = span.parentElement.querySelector('input.value');
+        if (found[span.dataset.for]) input.setAttribute('aria-invalid', 'true');
+        else input.removeAttribute('aria-invalid');
+      }
+      stale.hidden = Object.keys(found).length === 0;
+    },
+    // The calls and the preset row of the setting in force.
+    show(callsText, rowText) {
+      calls.textContent = callsText;
+      row.textContent = rowText;
+    },
+    setSwitchNote(text) {
+      switchNote.textContent = text;
+    },
+  };
+}
