@@ -10,7 +10,8 @@ import fs from 'node:fs';
 import { test } from 'node:test';
 import { fmt, parseNumber } from '../learn/atlas/numbers.js';
 import * as Outside from '../learn/atlas/outside.js';
-import * as Try from '../learn/atlas/try.js';
+import * as GL from '../learn/atlas/gl.js';
+import * as Setting from '../learn/atlas/setting.js';
 import { expectedModelview, expectedProjection, expectedVolume, planesOf, PRESETS, SCENE, sub, dot, times } from './atlas_expected.mjs';
 
 const RULE = JSON.parse(fs.readFileSync(new URL('../learn/outside_view.json', import.meta.url), 'utf8'));
@@ -70,9 +71,9 @@ test('a link reads back every setting it writes, exactly', () => {
       ? { fovy: value(1, 170), near: value(0.001, 10), far: value(20, 5000) }
       : { left: value(-50, -1), right: value(1, 50), bottom: value(-50, -1), top: value(1, 50), near: value(-100, 10), far: value(20, 500) };
     const state = { perspective, values, eye: [value(-99, 99), value(-99, 99), value(50, 99)], centre: [value(-1, 1), value(-1, 1), value(-1, 1)], up: [0, 1, value(-0.5, 0.5)] };
-    const fragment = Try.fragmentOf('3', state);
+    const fragment = Setting.fragmentOf('3', state);
     const query = fragment.slice(fragment.indexOf('?') + 1);
-    const read = Try.stateFromQuery(query, PRESETS[1]);
+    const read = Setting.stateFromQuery(query, PRESETS[1]);
     assert.deepEqual(read.notes, [], fragment);
     assert.deepEqual(read.state, state, fragment);
   }
@@ -95,13 +96,13 @@ test('a link that is partly wrong names each part it drops and applies the rest'
     ['try=persp&far=1e%2B3', null, { far: 1000 }],
   ];
   for (const [query, note, values] of cases) {
-    const { state, notes } = Try.stateFromQuery(query, base);
+    const { state, notes } = Setting.stateFromQuery(query, base);
     if (note) assert.match(notes.join(' '), note, query);
     else assert.deepEqual(notes, [], query);
     for (const [key, want] of Object.entries(values)) assert.equal(state.values[key], want, `${query}: ${key}`);
     assert.deepEqual(state.eye, base.eye, query);
   }
-  const box = Try.stateFromQuery('try=ortho&left=-3', base).state;
+  const box = Setting.stateFromQuery('try=ortho&left=-3', base).state;
   assert.equal(box.perspective, false);
   assert.equal(box.values.left, -3);
 });
@@ -109,7 +110,7 @@ test('a link that is partly wrong names each part it drops and applies the rest'
 // ---- Checks of a setting ---------------------------------------------------------
 
 test('a setting that cannot be drawn is refused on the field that causes it', () => {
-  const edit = (preset, changes) => Object.entries(changes).reduce((s, [k, v]) => Try.withValue(s, k, v), PRESETS[preset]);
+  const edit = (preset, changes) => Object.entries(changes).reduce((s, [k, v]) => Setting.withValue(s, k, v), PRESETS[preset]);
   const cases = [
     [edit(1, { fovy: 180 }), 'fovy', null, /between 0 and 180/],
     [edit(1, { fovy: 0 }), 'fovy', null, /between 0 and 180/],
@@ -126,20 +127,20 @@ test('a setting that cannot be drawn is refused on the field that causes it', ()
     [edit(2, { 'up.1': 0 }), 'up.0', null, /zero or along/],
   ];
   for (const [state, key, edited, reason] of cases) {
-    const found = Try.problems(state, edited);
+    const found = Setting.problems(state, edited);
     assert.deepEqual(Object.keys(found), [key], JSON.stringify(state));
     assert.match(found[key], reason);
   }
-  for (const preset of Object.values(PRESETS)) assert.deepEqual(Try.problems(preset), {});
+  for (const preset of Object.values(PRESETS)) assert.deepEqual(Setting.problems(preset), {});
   // A tiny but real up still gives a camera, as it does in GLU.
-  assert.deepEqual(Try.problems(edit(2, { 'up.0': 1e-6, 'up.1': 0, 'up.2': 1 })), {});
+  assert.deepEqual(Setting.problems(edit(2, { 'up.0': 1e-6, 'up.1': 0, 'up.2': 1 })), {});
 });
 
 // ---- Facts of a setting ----------------------------------------------------------
 
 test("a setting's matrices, vertex paths, verdicts and summary agree with the documented formulas", () => {
   for (const [view, preset] of Object.entries(PRESETS)) {
-    const facts = Try.factsOf(preset, SCENE, `view ${view}`);
+    const facts = GL.factsOf(preset, SCENE, `view ${view}`);
     const projection = expectedProjection(preset);
     const modelview = expectedModelview(preset);
     near(facts.projection.rows, projection, 1e-6, `view ${view} projection`);
@@ -162,11 +163,11 @@ test("a setting's matrices, vertex paths, verdicts and summary agree with the do
     const count = facts.summary.startsWith('All') ? 15 : facts.summary.startsWith('Every one') ? 0 : Number(facts.summary.split(' ')[0]);
     assert.equal(count, inside, `view ${view}: ${facts.summary}`);
   }
-  assert.match(Try.factsOf(PRESETS[4], SCENE).summary, /^Every one of the 15 vertices lies beyond the far plane/);
-  const one = Try.factsOf(PRESETS[1], SCENE);
+  assert.match(GL.factsOf(PRESETS[4], SCENE).summary, /^Every one of the 15 vertices lies beyond the far plane/);
+  const one = GL.factsOf(PRESETS[1], SCENE);
   assert.deepEqual(one.vertices[1].window.map((x) => Number(x.toPrecision(6))), [745.789, 178.364, 0.978542]);
-  assert.equal(Try.factsOf(PRESETS[1], SCENE).calls, 'gluPerspective(40, 1.33333, 1, 1500); gluLookAt(15, 20, 45, 0, 5, 0, 0, 1, 0)');
-  assert.match(Try.factsOf(Try.withValue(PRESETS[1], 'fovy', 179.9999), SCENE).calls, /^gluPerspective\(179\.9999, /);
+  assert.equal(GL.factsOf(PRESETS[1], SCENE).calls, 'gluPerspective(40, 1.33333, 1, 1500); gluLookAt(15, 20, 45, 0, 5, 0, 0, 1, 0)');
+  assert.match(GL.factsOf(Setting.withValue(PRESETS[1], 'fovy', 179.9999), SCENE).calls, /^gluPerspective\(179\.9999, /);
 });
 
 test("the view volume's corners and cut, and the matched projections, are the documented ones", () => {
@@ -175,7 +176,7 @@ test("the view volume's corners and cut, and the matched projections, are the do
   // view 2's box: x -5 ... 10, y 0 ... 15, from z = 45 down to z = -155.
   const worldPoints = SCENE.vertices.map((v) => v.world);
   for (const view of [1, 2, 4, 7]) {
-    const facts = Try.factsOf(PRESETS[view], SCENE);
+    const facts = GL.factsOf(PRESETS[view], SCENE);
     const want = expectedVolume(PRESETS[view], worldPoints);
     const volume = Outside.volumeOf(RULE, facts.projection.rows, facts.modelview.rows, PRESETS[view].perspective, worldPoints);
     near(volume.corners, want.corners, 1e-6, `view ${view} volume`);
@@ -188,14 +189,14 @@ test("the view volume's corners and cut, and the matched projections, are the do
   // The matched box of a frustum: its size at the centre's depth, 800 / 600 wide.
   const distance = Math.sqrt(dot(sub(s.centre, s.eye), sub(s.centre, s.eye)));
   const half = distance * Math.tan((10 * Math.PI) / 180);
-  const matchedBox = Try.matched(PRESETS[7]).state.values;
+  const matchedBox = Setting.matched(PRESETS[7]).state.values;
   for (const [key, want] of [['top', half], ['bottom', -half], ['right', (half * 800) / 600], ['left', (-half * 800) / 600]]) {
     assert.ok(Math.abs(matchedBox[key] - want) <= 1e-5 * Math.abs(want), `${key}: ${matchedBox[key]}, want ${want}`);
   }
   assert.deepEqual([matchedBox.right, matchedBox.top], [11.6962, 8.77216]);
   // The matched frustum of a box: as high as the box at the centre's depth.
   const fovy = (2 * Math.atan(7.5 / 45) * 180) / Math.PI;
-  const frustum = Try.matched(PRESETS[2]).state.values;
+  const frustum = Setting.matched(PRESETS[2]).state.values;
   assert.ok(Math.abs(frustum.fovy - fovy) < 1e-4, `${frustum.fovy}, want ${fovy}`);
 });
 
@@ -212,10 +213,10 @@ test("the page's outside view has viewer-worldview's volume, cut and observer, f
       ? { fovy: between(5, 150), near: between(0.1, 20), far: between(30, 3000) }
       : { left: between(-60, -1), right: between(1, 60), bottom: between(-60, -1), top: between(1, 60), near: between(-50, 10), far: between(20, 400) };
     const state = { perspective, values, eye: [between(-90, 90), between(-90, 90), between(-90, 90)], centre: [between(-5, 5), between(-5, 5), between(-5, 5)], up: [between(-1, 1), 1, between(-1, 1)] };
-    if (Object.keys(Try.problems(state)).length === 0) settings.push(state);
+    if (Object.keys(Setting.problems(state)).length === 0) settings.push(state);
   }
   const world = SCENE.vertices.map((v) => v.world);
-  const facts = settings.map((s) => Try.factsOf(s, SCENE));
+  const facts = settings.map((s) => GL.factsOf(s, SCENE));
   const input = facts.map((f, i) => [f.perspective ? 1 : 0, ...[...f.projection.rows.flat(), ...f.modelview.rows.flat(), ...settings[i].eye].map((x) => x.toPrecision(17))].join(' ')).join('\n');
   const printed = execFileSync(process.env.OUTSIDE_VIEW_CHECK, { input: `${input}\n`, encoding: 'utf8' }).trim().split('\n');
   assert.equal(printed.length, settings.length);

@@ -5,16 +5,17 @@
 import { css, el, matrixTable, noWebGL, pictureFigure, tuple, verdictOf, viewName } from './elements.js';
 import { fmt } from './numbers.js';
 import { createTryPanel } from './try_panel.js';
-import * as Try from './try.js';
+import * as GL from './gl.js';
+import * as Setting from './setting.js';
 
-// A view's recorded setting, in the form Try.factsOf gives a tried one: every
+// A view's recorded setting, in the form GL.factsOf gives a tried one: every
 // number as viewer-explain printed it.
 function recordedFacts(record) {
-  const state = Try.stateOf(record);
+  const state = Setting.stateOf(record);
   return {
     perspective: state.perspective,
     caption: record.caption,
-    calls: Try.factsOf(state, { vertices: [], viewport: record.viewport }).calls,
+    calls: GL.factsOf(state, { vertices: [], viewport: record.viewport }).calls,
     projection: record.projection,
     modelview: record.modelview,
     eye: record.modelview.values.eye,
@@ -47,9 +48,9 @@ function vertexWords(vertex, number, viewport) {
 function drawingSection(section, entry, drawing) {
   const view = entry.view;
   const record = entry.record;
-  const v = { recorded: Try.stateOf(record), tried: null, edited: null, selected: null, notes: [] };
+  const v = { recorded: Setting.stateOf(record), tried: null, edited: null, selected: null, notes: [] };
   const recorded = recordedFacts(record);
-  const factsNow = () => (v.tried ? Try.factsOf(v.tried, record, viewName(view)) : recorded);
+  const factsNow = () => (v.tried ? GL.factsOf(v.tried, record, viewName(view)) : recorded);
   const colours = drawing.rule.colours;
 
   const real = pictureFigure(entry, '');
@@ -72,7 +73,7 @@ function drawingSection(section, entry, drawing) {
   const rows = [];
 
   // The address holds the setting in force.
-  const keepAddress = () => history.replaceState(null, '', `#${v.tried ? Try.fragmentOf(view, v.tried) : `view-${view}`}`);
+  const keepAddress = () => history.replaceState(null, '', `#${v.tried ? Setting.fragmentOf(view, v.tried) : `view-${view}`}`);
 
   // The selected vertex, marked in the picture of the setting in force.
   const showMark = (facts) => {
@@ -108,7 +109,7 @@ function drawingSection(section, entry, drawing) {
     notes.hidden = v.notes.length === 0;
     notes.textContent = v.notes.length ? `From the link: ${v.notes.join(' ')}` : '';
     summary.textContent = facts.summary;
-    panel.show(facts.calls, Try.presetRow(view, v.tried ?? v.recorded));
+    panel.show(facts.calls, Setting.presetRow(view, v.tried ?? v.recorded));
     previewFigure.hidden = !tried;
     real.figure.querySelector('figcaption').textContent = tried
       ? 'The real window, as recorded: the recorded setting, not the tried one'
@@ -156,7 +157,7 @@ function drawingSection(section, entry, drawing) {
       v.edited = key;
       v.notes = [];
       const { candidate, unreadable } = panel.read();
-      const found = Object.keys(unreadable).length ? unreadable : Try.problems(candidate, key);
+      const found = Object.keys(unreadable).length ? unreadable : Setting.problems(candidate, key);
       panel.showProblems(found);
       if (!Object.keys(found).length) v.tried = candidate; // else the last good setting stays
       update();
@@ -164,10 +165,10 @@ function drawingSection(section, entry, drawing) {
     },
     switched() {
       const { candidate, unreadable } = panel.read();
-      const found = Object.keys(unreadable).length ? unreadable : Try.problems(candidate, v.edited);
+      const found = Object.keys(unreadable).length ? unreadable : Setting.problems(candidate, v.edited);
       panel.showProblems(found);
       if (Object.keys(found).length) return;
-      const { state, note } = Try.matched(candidate);
+      const { state, note } = Setting.matched(candidate);
       panel.setSwitchNote(note);
       setTried(state);
     },
@@ -263,7 +264,7 @@ function drawingSection(section, entry, drawing) {
       if (drawing.previewRenderer) previewSlot.prepend(drawing.previewRenderer.domElement);
       else if (!previewSlot.querySelector('.no-webgl')) previewSlot.prepend(noWebGL('the preview'));
       if (query !== null) {
-        const { state, notes: dropped } = Try.stateFromQuery(query, v.recorded);
+        const { state, notes: dropped } = Setting.stateFromQuery(query, v.recorded);
         setTried(state === v.recorded ? null : state, dropped);
       } else {
         update();

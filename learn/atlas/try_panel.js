@@ -5,7 +5,8 @@
 // change does is the section's, through the handlers it is given.
 import { el } from './elements.js';
 import { fmt, parseNumber } from './numbers.js';
-import * as Try from './try.js';
+import * as GL from './gl.js';
+import * as Setting from './setting.js';
 
 const LABELS = { fovy: 'field of view (degrees)', near: 'near', far: 'far', left: 'left', right: 'right', bottom: 'bottom', top: 'top' };
 
@@ -25,7 +26,7 @@ function rangeOf(field, perspective, value) {
 export function createTryPanel(handlers) {
   const projectionRows = el('div', { class: 'try-rows' });
   const cameraRows = el('div', { class: 'try-rows' });
-  const aspect = el('p', { class: 'note', text: `aspect: 800 / 600, the viewer\u2019s window (gluPerspective is given it as the float ${fmt(Try.ASPECT)}); it is not a value of the table.` });
+  const aspect = el('p', { class: 'note', text: `aspect: 800 / 600, the viewer\u2019s window (gluPerspective is given it as the float ${fmt(GL.ASPECT)}); it is not a value of the table.` });
   const kind = el('span');
   const switchButton = el('button', { type: 'button', class: 'switch' });
   const switchNote = el('p', { class: 'note switch-note' });
@@ -81,8 +82,8 @@ export function createTryPanel(handlers) {
     // The fields, filled with a setting's values.
     fill(state) {
       perspective = state.perspective;
-      projectionRows.replaceChildren(...Try.fieldsOf(perspective).map((f) => valueRow(f, LABELS[f], state.values[f])));
-      cameraRows.replaceChildren(...Try.VECTORS.flatMap((name) => ['x', 'y', 'z'].map((axis, k) => valueRow(`${name}.${k}`, `${name} ${axis}`, state[name][k]))));
+      projectionRows.replaceChildren(...GL.fieldsOf(perspective).map((f) => valueRow(f, LABELS[f], state.values[f])));
+      cameraRows.replaceChildren(...GL.VECTORS.flatMap((name) => ['x', 'y', 'z'].map((axis, k) => valueRow(`${name}.${k}`, `${name} ${axis}`, state[name][k]))));
       aspect.hidden = !perspective;
       kind.textContent = perspective ? 'gluPerspective' : 'glOrtho';
       switchButton.textContent = perspective ? 'Switch to orthographic: the matched box' : 'Switch to perspective: the matched frustum';
@@ -92,10 +93,10 @@ export function createTryPanel(handlers) {
     read() {
       let candidate = { perspective, values: {}, eye: [0, 0, 0], centre: [0, 0, 0], up: [0, 0, 0] };
       const unreadable = {};
-      for (const key of Try.keysOf(perspective)) {
+      for (const key of Setting.keysOf(perspective)) {
         const read = parseNumber(element.querySelector(`input.value[data-field="${key}"]`).value);
         if (read.error) unreadable[key] = read.error;
-        else candidate = Try.withValue(candidate, key, read.value);
+        else candidate = Setting.withValue(candidate, key, read.value);
       }
       return { candidate, unreadable };
     },

@@ -1,0 +1,177 @@
+// What the real calls compute for a setting, with no DOM and no three.js:
+// glOrtho, gluPerspective and gluLookAt, each vertex's way from the world to
+// the window with its clip planes, the sentence that sums it up, and the GL
+// calls as the recording would show them.
+//
+// The tools read a view's facts from apitrace's dump of its calls, which
+// gives each float argument to 7 significant digits and each double to 16;
+// the matrices here are built from arguments rounded the same way and
+// multiplied in the tools' order, so that a setting gives the very numbers
+// that viewer-explain would print for a viewer built with it. gluLookAt's
+// rotation is computed in single precision, as GLU does.
+// Matrices are arrays of four rows. A setting (state) is { perspective,
+// values: { fovy, near, far } or { left, right, bottom, top, near, far },
+// eye, centre, up }.
+import { fmt, formatG, literal } from './numbers.js';
+
+const f32 = Math.fround;
+
+// The viewer's window aspect, as the float that gluPerspective is given.
+export const ASPECT = f32(800 / 600);
+
+// An argument as the recording holds it.
+const dumpedFloat = (x) => Number(formatG(f32(x), 7));
+const dumpedDouble = (x) => Number(formatG(x, 16));
+const dumpedText = (x, digits) => formatG(digits === 7 ? f32(x) : x, digits);
+
+// glOrtho, from its arguments as recorded, by its documented matrix.
+export function ortho(l, r, b, t, n, f) {
+  [l, r, b, t, n, f] = [l, r, b, t, n, f].map(dumpedDouble);
+  return [
+    [2 / (r - l), 0, 0, -(r + l) / (r - l)],
+    [0, 2 / (t - b), 0, -(t + b) / (t - b)],
+    [0, 0, -2 / (f - n), -(f + n) / (f - n)],
+    [0, 0, 0, 1],
+  ];
+}
+
+// The matrix gluPerspective hands to glMultMatrixd (in double precision).
+export function perspectiveArguments(fovy, aspect, n, f) {
+  const radians = ((fovy / 2) * Math.PI) / 180;
+  const cotangent = Math.cos(radians) / Math.sin(radians);
+  const deltaZ = f - n;
+  return [
+    [cotangent / aspect, 0, 0, 0],
+    [0, cotangent, 0, 0],
+    [0, 0, -(f + n) / deltaZ, (-2 * n * f) / deltaZ],
+    [0, 0, -1, 0],
+  ];
+}
+
+export const perspective = (fovy, aspect, n, f) => perspectiveArguments(fovy, aspect, n, f).map((row) => row.map(dumpedDouble));
+
+// gluLookAt in single precision, as GLU computes it: forward = centre - eye
+// and up as floats, forward normalised, side = forward x up normalised,
+// screen up = side x forward. Null when forward or side is zero (GLU then
+// leaves them unnormalised and the matrix is no camera).
+export function lookAtRotation(eye, centre, up) {
+  const normalise = (v) => {
+    const r = f32(Math.sqrt(f32(f32(f32(v[0] * v[0]) + f32(v[1] * v[1])) + f32(v[2] * v[2]))));
+    return r === 0 ? null : v.map((x) => f32(x / r));
+  };
+  const cross = (a, b) => [
+    f32(f32(a[1] * b[2]) - f32(a[2] * b[1])),
+    f32(f32(a[2] * b[0]) - f32(a[0] * b[2])),
+    f32(f32(a[0] * b[1]) - f32(a[1] * b[0])),
+  ];
+  const forward = normalise([0, 1, 2].map((k) => f32(centre[k] - eye[k])));
+  if (!forward) return { problem: 'centre' };
+  const side = normalise(cross(forward, up.map(f32)));
+  if (!side) return { problem: 'up' };
+  return { rows: [side, cross(side, forward), forward.map((x) => -x)] };
+}
+
+// gluLookAt's modelview: its rotation as glMultMatrixf records it, then
+// glTranslated by -eye, multiplied as the tools do.
+export function lookAt(eye, centre, up) {
+  const rotation = lookAtRotation(eye, centre, up).rows.map((row) => row.map(dumpedFloat));
+  const t = eye.map((e) => dumpedDouble(-e));
+  return [
+    ...rotation.map((row) => [...row, row[0] * t[0] + row[1] * t[1] + row[2] * t[2] + 0]),
+    [0, 0, 0, 1],
+  ];
+}
+
+// A matrix times a column vector, summed in the order the tools sum.
+export function apply(m, v) {
+  return m.map((row) => row[0] * v[0] + row[1] * v[1] + (row[2] * v[2] + row[3] * v[3]));
+}
+
+// The clip planes that a point in clip coordinates lies beyond, in the order
+// viewer-explain names them.
+export function clippedBy([x, y, z, w]) {
+  const planes = [];
+  if (x < -w) planes.push('left');
+  if (x > w) planes.push('right');
+  if (y < -w) planes.push('bottom');
+  if (y > w) planes.push('top');
+  if (z < -w) planes.push('near');
+  if (z > w) planes.push('far');
+  return planes;
+}
+
+const PERSPECTIVE_FIELDS = ['fovy', 'near', 'far'];
+const ORTHO_FIELDS = ['left', 'right', 'bottom', 'top', 'near', 'far'];
+export const VECTORS = ['eye', 'centre', 'up'];
+// The values of a projection of the given kind, in the order of its call.
+export const fieldsOf = (perspective) => (perspective ? PERSPECTIVE_FIELDS : ORTHO_FIELDS);
+// Every field of a setting of that kind: the projection's, then eye.0 ... up.2.
+
+// ---- Facts of a setting ----------------------------------------------------------
+
+// Where a vertex ends up, stage by stage (null where it has no position: clip
+// w = 0, in the plane of a perspective eye), and the planes it lies beyond.
+export function follow(projection, modelview, viewport, world) {
+  const eye = apply(modelview, [...world, 1]);
+  const clip = apply(projection, eye);
+  const w = clip[3];
+  const ndc = w !== 0 ? [clip[0] / w, clip[1] / w, clip[2] / w] : null;
+  const window = ndc ? [viewport[0] + ((ndc[0] + 1) / 2) * viewport[2], viewport[1] + ((ndc[1] + 1) / 2) * viewport[3], (ndc[2] + 1) / 2] : null;
+  const clippedByPlanes = clippedBy(clip);
+  return { eye, clip, ndc, window, visible: clippedByPlanes.length === 0, clipped_by: clippedByPlanes };
+}
+
+// The sentence that sums a view's vertices up, as viewer-explain says it.
+export function summaryOf(vertices) {
+  const n = vertices.length;
+  const visible = vertices.filter((v) => v.visible).length;
+  if (vertices.every((v) => v.clipped_by.includes('far'))) {
+    return `Every one of the ${n} vertices lies beyond the far plane: the whole scene is clipped away and the window shows only the cleared white background.`;
+  }
+  if (visible === n) return `All ${n} vertices are inside the view volume.`;
+  return `${visible} of ${n} vertices are inside the view volume; primitives that cross a clip plane are cut there, so parts of them still show.`;
+}
+
+const list = (values, digits) => values.map((x) => dumpedText(x, digits)).join(', ');
+const columnMajor = (rows) => [0, 1, 2, 3].flatMap((c) => rows.map((row) => row[c]));
+
+// Every fact of a tried setting that the record gives of a recorded one:
+// both matrices with the GL calls that load them and the call a person
+// writes, the caption, each vertex's path and verdict, the summary. `scene`
+// gives the vertices (world, primitive, colour) and the viewport.
+export function factsOf(state, scene, name = 'view') {
+  const p = state.values;
+  const projectionCalls = ['glMatrixMode(mode = GL_PROJECTION)', 'glLoadIdentity()'];
+  let projection;
+  let call;
+  if (state.perspective) {
+    projection = perspective(p.fovy, ASPECT, p.near, p.far);
+    projectionCalls.push(`glMultMatrixd(m = {${list(columnMajor(perspectiveArguments(p.fovy, ASPECT, p.near, p.far)), 16)}})`);
+    call = `gluPerspective(${literal(p.fovy)}, ${fmt(ASPECT)}, ${literal(p.near)}, ${literal(p.far)})`;
+  } else {
+    projection = ortho(p.left, p.right, p.bottom, p.top, p.near, p.far);
+    const [l, r, b, t, n, f] = ORTHO_FIELDS.map((k) => dumpedText(p[k], 16));
+    projectionCalls.push(`glOrtho(left = ${l}, right = ${r}, bottom = ${b}, top = ${t}, zNear = ${n}, zFar = ${f})`);
+    call = `glOrtho(${ORTHO_FIELDS.map((k) => literal(p[k])).join(', ')})`;
+  }
+  const modelview = lookAt(state.eye, state.centre, state.up);
+  const rotation = lookAtRotation(state.eye, state.centre, state.up).rows;
+  const rotationColumns = [0, 1, 2, 3].flatMap((c) => [0, 1, 2, 3].map((r) => (r < 3 && c < 3 ? rotation[r][c] : r === c ? 1 : 0)));
+  const [tx, ty, tz] = state.eye.map((e) => dumpedText(-e, 16));
+  const modelviewCalls = ['glMatrixMode(mode = GL_MODELVIEW)', 'glLoadIdentity()', `glMultMatrixf(m = {${list(rotationColumns, 7)}})`, `glTranslated(x = ${tx}, y = ${ty}, z = ${tz})`];
+  const look = `gluLookAt(${[...state.eye, ...state.centre, ...state.up].map(literal).join(', ')})`;
+  const direction = modelview[2].slice(0, 3).map((x) => -x);
+  const vertices = scene.vertices.map((v) => ({ primitive: v.primitive, color: v.color, world: v.world, ...follow(projection, modelview, scene.viewport, v.world) }));
+  const tuple = (values) => `(${values.map(fmt).join(', ')})`;
+  return {
+    perspective: state.perspective,
+    caption: `${name}, tried: ${call}, eye ${tuple(state.eye)} looking along ${tuple(direction)}`,
+    calls: `${call}; ${look}`,
+    projection: { rows: projection, gl_calls: projectionCalls, glu: state.perspective ? call : null },
+    modelview: { rows: modelview, gl_calls: modelviewCalls, glu: look },
+    eye: [...state.eye],
+    direction,
+    vertices,
+    summary: summaryOf(vertices),
+  };
+}
