@@ -90,7 +90,9 @@ TEST(EveryView, HasNoMemoryErrorInOurCode) {
   const std::string log = harness::TempPath("memcheck-views.log");
   std::vector<std::string> command = Memcheck(log);
   command.push_back(MEMCHECK_VIEWS);
-  const harness::RunResult result = harness::Run(command, 150);
+  // valgrind shares the cores with the other tests: a bound well inside
+  // CTest's 300 s, rather than one a loaded 2-core machine can reach.
+  const harness::RunResult result = harness::Run(command, 280);
   EXPECT_EQ(result.status, 0) << result.err;
   ASSERT_TRUE(Completed(log));
   const std::vector<std::string> reports = OurReports(log);

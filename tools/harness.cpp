@@ -488,11 +488,9 @@ ViewerRun::ViewerRun(const std::vector<std::string>& args, const std::string& tr
     : process_(ViewerCommand(args, trace_path, wrapper), extra_env) {}
 
 const std::string& ViewerRun::Window() {
-  if (window_.empty()) RequireProgram("xdotool", "xdotool");
   const double deadline = Now() + startup_timeout_s;
   while (window_.empty() && Now() < deadline && process_.Running()) {
-    const RunResult found = Run({"xdotool", "search", "--onlyvisible", "--name", "^test$"}, 10);
-    window_ = found.out.substr(0, found.out.find('\n'));
+    window_ = ShownWindow("test");
     if (window_.empty()) SleepSeconds(0.02);
   }
   return window_;
@@ -523,10 +521,12 @@ Image ViewerRun::WaitForFrame(double timeout_s, double settled_s) {
 }
 
 void ViewerRun::Key(const std::string& keysym) {
+  RequireProgram("xdotool", "xdotool");
   Run({"xdotool", "key", "--window", Window(), keysym}, 10);
 }
 
 void ViewerRun::Resize(int width, int height) {
+  RequireProgram("xdotool", "xdotool");
   Run({"xdotool", "windowsize", Window(), std::to_string(width), std::to_string(height)}, 10);
 }
 

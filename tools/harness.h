@@ -101,6 +101,9 @@ struct Image {
   bool operator==(const Image& other) const;
 };
 
+// The id of a shown (mapped and viewable) window with exactly this name, in
+// decimal as xdotool gives it, or "" when there is none.
+std::string ShownWindow(const std::string& name);
 // The contents of a window, read in-process (XGetImage); empty when the
 // window is not shown or no longer exists.
 Image Screenshot(const std::string& window);

@@ -50,70 +50,99 @@ std::string ValuesText(const std::vector<std::pair<std::string, double>>& values
 
 }  // namespace
 
+namespace {
+
+// The viewport in force at the first frame: the last one GLUT set before it.
+void ReadViewport(const std::vector<harness::GlCall>& calls, int viewport[4]) {
+  for (size_t i = 0; i < calls.size() && !harness::StartsFrame(calls, i); ++i) {
+    if (calls[i].name != "glViewport") continue;
+    const std::vector<double> v = harness::SplitArgs(calls[i].args).numbers;
+    for (size_t k = 0; k < 4 && k < v.size(); ++k) viewport[k] = static_cast<int>(v[k]);
+  }
+}
+
+// Where the frame's matrix calls stand: the matrix they work on, and what
+// gluLookAt left (it reaches GL as a glMultMatrixf on the modelview, then a
+// glTranslated by -eye).
+struct MatrixReading {
+  RecordedMatrix* current;
+  bool rotated = false, looked_at = false;
+  glm::dvec3 look_translation{0.0};
+};
+
+// A call that builds a matrix, applied to the matrix it works on; false for
+// any other call.
+bool ReadMatrixCall(const harness::GlCall& call, const std::vector<double>& n, RecordedFrame& frame,
+                    MatrixReading& reading) {
+  RecordedMatrix*& current = reading.current;
+  if (call.name == "glMatrixMode") {
+    current =
+        call.args.find("GL_PROJECTION") != std::string::npos ? &frame.projection : &frame.modelview;
+  } else if (call.name == "glLoadIdentity") {
+    current->matrix = glm::dmat4(1.0);
+  } else if (call.name == "glOrtho" && n.size() == 6) {
+    current->matrix *= glm::ortho(n[0], n[1], n[2], n[3], n[4], n[5]);
+    current->values = {{"left", n[0]}, {"right", n[1]}, {"bottom", n[2]},
+                       {"top", n[3]},  {"near", n[4]},  {"far", n[5]}};
+  } else if (call.name == "glMultMatrixd" || call.name == "glMultMatrixf") {
+    const glm::dmat4 m = ColumnMajor(n);
+    current->matrix *= m;
+    if (current == &frame.projection) {
+      frame.perspective = true;
+      current->values = PerspectiveValues(m);
+      current->glu = "gluPerspective(" + ValuesText(current->values) + ")";
+    } else {
+      reading.rotated = true;
+    }
+  } else if (call.name == "glTranslated" && n.size() == 3) {
+    const glm::dvec3 t(n[0], n[1], n[2]);
+    current->matrix = glm::translate(current->matrix, t);
+    if (current == &frame.modelview && reading.rotated) {
+      reading.looked_at = true;
+      reading.look_translation = t;
+    }
+  } else {
+    return false;
+  }
+  current->calls.push_back(call.Text());
+  return true;
+}
+
+// A call that draws: the primitive and colour that the vertices after it
+// take, or a vertex.
+void ReadDrawingCall(const harness::GlCall& call, const std::vector<double>& n,
+                     std::string& primitive, glm::dvec3& color,
+                     std::vector<RecordedVertex>& vertices) {
+  if (call.name == "glBegin") {
+    primitive = call.args.find("GL_LINES") != std::string::npos ? "line" : "triangle";
+  } else if (call.name == "glColor3f" && n.size() == 3) {
+    color = glm::dvec3(n[0], n[1], n[2]);
+  } else if ((call.name == "glVertex3f" || call.name == "glVertex3fv") && n.size() == 3) {
+    vertices.push_back({primitive, color, glm::dvec3(n[0], n[1], n[2])});
+  }
+}
+
+}  // namespace
+
 RecordedFrame ReadFirstFrame(const std::vector<harness::GlCall>& calls) {
   RecordedFrame frame;
+  ReadViewport(calls, frame.viewport);
   const std::vector<std::vector<harness::GlCall>> frames = harness::Frames(calls);
-  // The viewport in force at the first frame: the last one GLUT set before it.
-  for (size_t i = 0; i < calls.size(); ++i) {
-    if (harness::StartsFrame(calls, i)) break;
-    if (calls[i].name == "glViewport") {
-      const std::vector<double> v = harness::SplitArgs(calls[i].args).numbers;
-      for (size_t k = 0; k < 4 && k < v.size(); ++k) frame.viewport[k] = static_cast<int>(v[k]);
-    }
-  }
   if (frames.empty()) return frame;
   frame.draws = true;
-  RecordedMatrix* current = &frame.modelview;
+  MatrixReading reading{&frame.modelview};
   std::string primitive;
   glm::dvec3 color(1);
-  // gluLookAt reaches GL as a glMultMatrixf, then a glTranslated by -eye.
-  bool rotated = false, looked_at = false;
-  glm::dvec3 look_translation(0.0);
   for (const harness::GlCall& call : frames.front()) {
     const std::vector<double> n = harness::SplitArgs(call.args).numbers;
-    if (call.name == "glMatrixMode") {
-      current = call.args.find("GL_PROJECTION") != std::string::npos ? &frame.projection
-                                                                     : &frame.modelview;
-      current->calls.push_back(call.Text());
-    } else if (call.name == "glLoadIdentity") {
-      current->matrix = glm::dmat4(1.0);
-      current->calls.push_back(call.Text());
-    } else if (call.name == "glOrtho" && n.size() == 6) {
-      current->matrix *= glm::ortho(n[0], n[1], n[2], n[3], n[4], n[5]);
-      current->calls.push_back(call.Text());
-      current->values = {{"left", n[0]}, {"right", n[1]}, {"bottom", n[2]},
-                         {"top", n[3]},  {"near", n[4]},  {"far", n[5]}};
-    } else if (call.name == "glMultMatrixd" || call.name == "glMultMatrixf") {
-      const glm::dmat4 m = ColumnMajor(n);
-      current->matrix *= m;
-      current->calls.push_back(call.Text());
-      if (current == &frame.projection) {
-        frame.perspective = true;
-        current->values = PerspectiveValues(m);
-        current->glu = "gluPerspective(" + ValuesText(current->values) + ")";
-      } else {
-        rotated = true;
-      }
-    } else if (call.name == "glTranslated" && n.size() == 3) {
-      const glm::dvec3 t(n[0], n[1], n[2]);
-      current->matrix = glm::translate(current->matrix, t);
-      current->calls.push_back(call.Text());
-      if (current == &frame.modelview && rotated) {
-        looked_at = true;
-        look_translation = t;
-      }
-    } else if (call.name == "glBegin") {
-      primitive = call.args.find("GL_LINES") != std::string::npos ? "line" : "triangle";
-    } else if (call.name == "glColor3f" && n.size() == 3) {
-      color = glm::dvec3(n[0], n[1], n[2]);
-    } else if ((call.name == "glVertex3f" || call.name == "glVertex3fv") && n.size() == 3) {
-      frame.vertices.push_back({primitive, color, glm::dvec3(n[0], n[1], n[2])});
+    if (!ReadMatrixCall(call, n, frame, reading)) {
+      ReadDrawingCall(call, n, primitive, color, frame.vertices);
     }
   }
   frame.camera = CameraOf(frame.modelview.matrix);
-  if (looked_at) {
+  if (reading.looked_at) {
     // The eye exactly as given (the rotation reached GL rounded to floats).
-    frame.camera.eye = -look_translation;
+    frame.camera.eye = -reading.look_translation;
     const RecordedCamera& c = frame.camera;
     frame.modelview.glu = "gluLookAt(eye " + Vector(c.eye) + ", looking along " +
                           Vector(c.direction) + ", screen up " + Vector(c.up) + ")";

@@ -1,5 +1,6 @@
 // What the harness asks of X in-process, through Xlib, on a connection of its
-// own: a window's pixels, and a window manager's close request. Kept in a
+// own: a shown window by its name, a window's pixels, and a window manager's
+// close request. Kept in a
 // file of its own so that Xlib's macros (None, Status, Bool, True, ...) reach
 // no other source that includes the harness.
 
@@ -58,6 +59,42 @@ Image Screenshot(const std::string& window) {
   }
   XCloseDisplay(display);
   return image;
+}
+
+namespace {
+
+// The first window below parent, depth first, that is shown and has the name.
+Window Named(Display* display, Window parent, const std::string& name) {
+  Window root = 0, up = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    XWindowAttributes attributes{};
+    char* title = nullptr;
+    if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+        attributes.map_state == IsViewable && XFetchName(display, children[i], &title) != 0) {
+      if (name == title) found = children[i];
+      XFree(title);
+    }
+    if (found == 0) found = Named(display, children[i], name);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+std::string ShownWindow(const std::string& name) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return "";
+  XErrorHandler previous = XSetErrorHandler(IgnoreError);
+  const Window found = Named(display, DefaultRootWindow(display), name);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return found == 0 ? "" : std::to_string(found);
 }
 
 void SendCloseRequest(const std::string& window) {
