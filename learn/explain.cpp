@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "command_line.h"
 #include "recorded_frame.h"
 
 namespace {
@@ -244,26 +245,38 @@ void PrintJson(const RecordedFrame& frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string name = ProgramName(argv[0]);
+  const CommandLine command{
+      ProgramName(argv[0]),
+      "VIEW [--json] [--window WINDOW.png]",
+      "Runs the viewer with VIEW under apitrace on a private X server and explains its first "
+      "frame: both matrices, the calls that made them, and every vertex from the world to the "
+      "window.",
+      {{"--json", "print the same facts as one JSON object, every digit kept"},
+       {"--window WINDOW.png", "also save the viewer's window as recorded"}}};
+  if (const int status = HelpOrVersion(command, argc, argv); status >= 0) return status;
+  const std::string& name = command.name;
   bool json = false;
   std::string window_path;
-  bool usage_ok = argc >= 2;
-  for (int i = 2; usage_ok && i < argc; ++i) {
-    if (std::strcmp(argv[i], "--json") == 0) {
+  const char* view = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--json") {
       json = true;
-    } else if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc) {
+    } else if (arg == "--window") {
+      if (i + 1 == argc) return WrongUsage(command, "--window needs a file name");
       window_path = argv[++i];
+    } else if (arg.rfind("--", 0) == 0) {
+      return WrongUsage(command, "unknown option '" + arg + "'");
+    } else if (view == nullptr) {
+      view = argv[i];  // anything else, "-geometry" too, is for the viewer
     } else {
-      usage_ok = false;
+      return WrongUsage(command, "extra argument '" + arg + "'");
     }
   }
-  if (!usage_ok) {
-    std::fprintf(stderr, "usage: %s VIEW [--json] [--window WINDOW.png]\n", name.c_str());
-    return 2;
-  }
+  if (view == nullptr) return WrongUsage(command, "missing VIEW");
   harness::CleanUpOnSignals();
   try {
-    const RecordedFrame frame = RecordFirstFrame(argv[1]);
+    const RecordedFrame frame = RecordFirstFrame(view);
     if (!window_path.empty() && !Written(name, window_path,
                                          WritePng(window_path, frame.picture.width,
                                                   frame.picture.height, frame.picture.rgb))) {

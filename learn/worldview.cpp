@@ -24,6 +24,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "command_line.h"
 #include "outside_view.h"
 #include "outside_view_rule.h"
 #include "recorded_frame.h"
@@ -179,34 +180,41 @@ std::vector<uint8_t> Render(const RecordedFrame& frame, Observer* observer) {
   return rgb;
 }
 
-void Usage(const std::string& name) {
-  std::fprintf(stderr, "usage: %s VIEW OUT.png [--window WINDOW.png] [--caption CAPTION.txt]\n",
-               name.c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string name = ProgramName(argv[0]);
-  if (argc < 3 || (argc - 3) % 2 != 0) {
-    Usage(name);
-    return 2;
-  }
+  const CommandLine command{
+      ProgramName(argv[0]),
+      "VIEW OUT.png [--window WINDOW.png] [--caption CAPTION.txt]",
+      "Draws the scene seen from outside with the eye and the view volume of the viewer's VIEW, "
+      "recorded with apitrace on a private X server, into OUT.png.",
+      {{"--window WINDOW.png", "also save the viewer's window as recorded"},
+       {"--caption CAPTION.txt", "also save the view's caption"}}};
+  if (const int status = HelpOrVersion(command, argc, argv); status >= 0) return status;
+  const std::string& name = command.name;
   std::string window_path, caption_path;
-  for (int i = 3; i < argc; i += 2) {
-    if (std::strcmp(argv[i], "--window") == 0) {
-      window_path = argv[i + 1];
-    } else if (std::strcmp(argv[i], "--caption") == 0) {
-      caption_path = argv[i + 1];
+  std::vector<const char*> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--window" || arg == "--caption") {
+      if (i + 1 == argc) return WrongUsage(command, arg + " needs a file name");
+      (arg == "--window" ? window_path : caption_path) = argv[++i];
+    } else if (arg.rfind("--", 0) == 0) {
+      return WrongUsage(command, "unknown option '" + arg + "'");
+    } else if (positional.size() < 2) {
+      positional.push_back(argv[i]);  // anything else, "-geometry" too, is for the viewer
     } else {
-      Usage(name);
-      return 2;
+      return WrongUsage(command, "extra argument '" + arg + "'");
     }
   }
+  if (positional.size() < 2)
+    return WrongUsage(command, positional.empty() ? "missing VIEW" : "missing OUT.png");
+  const char* const view = positional[0];
+  const char* const out_path = positional[1];
   harness::CleanUpOnSignals();
   bool ok = true;
   try {
-    const RecordedFrame frame = RecordFirstFrame(argv[1]);
+    const RecordedFrame frame = RecordFirstFrame(view);
     if (!window_path.empty()) {
       ok = Written(
           name, window_path,
@@ -224,12 +232,12 @@ int main(int argc, char** argv) {
       glutCreateWindow("worldview");
       Observer observer;
       const std::vector<uint8_t> picture = Render(frame, &observer);
-      ok = Written(name, argv[2], WritePng(argv[2], kWidth, kHeight, picture));
+      ok = Written(name, out_path, WritePng(out_path, kWidth, kHeight, picture));
       if (ok) {
         std::printf(
             "Wrote %s, seen from (%.6g, %.6g, %.6g) looking at (%.6g, %.6g, %.6g), %g degree field "
             "of view\n",
-            argv[2], observer.eye.x, observer.eye.y, observer.eye.z, observer.centre.x,
+            out_path, observer.eye.x, observer.eye.y, observer.eye.z, observer.centre.x,
             observer.centre.y, observer.centre.z, rule::kObserverFovy);
       }
     }

@@ -62,6 +62,10 @@ TEST_P(Tools, SayWhyInOneLineAndFail) {
   EXPECT_EQ(run.out.find("draws nothing"), std::string::npos) << run.out;
 }
 
+const std::string kExplainUsage = "usage: viewer-explain VIEW [--json] [--window WINDOW.png]";
+const std::string kWorldviewUsage =
+    "usage: viewer-worldview VIEW OUT.png [--window WINDOW.png] [--caption CAPTION.txt]";
+
 const std::string kGeometry =
     "the viewer exited with status 1: freeglut (VIEWER): -geometry parameter must be followed by "
     "window geometry settings";
@@ -110,8 +114,32 @@ INSTANTIATE_TEST_SUITE_P(
                     {WORLDVIEW, "2", "OUT.png", "--frame", "x"},
                     "",
                     2,
-                    "usage: viewer-worldview VIEW OUT.png [--window WINDOW.png] [--caption "
-                    "CAPTION.txt]"},
+                    "viewer-worldview: unknown option '--frame'\n" + kWorldviewUsage},
+        ToolFailure{"WorldviewExtraArgument",
+                    {WORLDVIEW, "2", "OUT.png", "more"},
+                    "",
+                    2,
+                    "viewer-worldview: extra argument 'more'\n" + kWorldviewUsage},
+        ToolFailure{"WorldviewMissingOutput",
+                    {WORLDVIEW, "2"},
+                    "",
+                    2,
+                    "viewer-worldview: missing OUT.png\n" + kWorldviewUsage},
+        ToolFailure{"ExplainUnknownOption",
+                    {EXPLAIN, "--bogus", "1"},
+                    "",
+                    2,
+                    "viewer-explain: unknown option '--bogus'\n" + kExplainUsage},
+        ToolFailure{"ExplainMissingView",
+                    {EXPLAIN, "--json"},
+                    "",
+                    2,
+                    "viewer-explain: missing VIEW\n" + kExplainUsage},
+        ToolFailure{"ExplainWindowWithoutFile",
+                    {EXPLAIN, "1", "--window"},
+                    "",
+                    2,
+                    "viewer-explain: --window needs a file name\n" + kExplainUsage},
         ToolFailure{"GalleryStopsAtTheFirstFailingView",
                     {"bash", GALLERY_SH, "BUILD", "OUT"},
                     "apitrace",
@@ -119,6 +147,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "gallery: view 1: viewer-worldview: apitrace not found: install the Debian "
                     "package apitrace"}),
     [](const ::testing::TestParamInfo<ToolFailure>& param) { return param.param.name; });
+
+// --help prints the usage and every option on standard output, --version the
+// name and version; both end with status 0 and record nothing.
+TEST(ToolCommandLine, HelpAndVersion) {
+  const std::pair<std::string, std::vector<std::string>> tools[] = {
+      {EXPLAIN, {"--json", "--window WINDOW.png"}},
+      {WORLDVIEW, {"--window WINDOW.png", "--caption CAPTION.txt"}}};
+  for (const auto& [tool, options] : tools) {
+    const std::string name = tool.substr(tool.rfind('/') + 1);
+    const harness::RunResult help = harness::Run({tool, "1", "--help"}, 10, {"PATH=/nonexistent"});
+    EXPECT_EQ(help.status, 0) << name;
+    EXPECT_EQ(help.err, "") << name;
+    EXPECT_EQ(help.out.rfind("usage: " + name + " ", 0), 0U) << help.out;
+    for (const std::string& option : options)
+      EXPECT_NE(help.out.find("\n  " + option + " "), std::string::npos) << option << help.out;
+    const harness::RunResult version = harness::Run({tool, "--version"}, 10);
+    EXPECT_EQ(version.status, 0) << name;
+    EXPECT_EQ(version.out, name + " (viewer) 1.0\n");
+  }
+}
 
 // ---- JSON --------------------------------------------------------------------
 
