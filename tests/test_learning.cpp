@@ -553,6 +553,16 @@ TEST(Package, IsStrippedCompleteAndRunsFromWhereItIsInstalled) {
   const std::string root = out + "/root";
   ASSERT_EQ(harness::Run({"dpkg", "-x", deb, root}).status, 0);
   EXPECT_TRUE(std::filesystem::exists(root + "/usr/share/doc/viewer/copyright"));
+  EXPECT_TRUE(std::filesystem::exists(root + "/usr/share/doc/viewer/changelog.gz"));
+
+  // Lintian, pedantic and with its information tags, finds nothing (a
+  // sanitizer build is no release: its programs are built otherwise).
+  if (!harness::kSanitized) {
+    const harness::RunResult lintian =
+        harness::Run({"lintian", "--pedantic", "-I", "--color=never", deb}, 120);
+    EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
+    EXPECT_EQ(lintian.out, "");
+  }
 
   // Every program: stripped, with its own man page; every page it refers
   // to is in the package, or belongs to a program from a recommended
@@ -566,13 +576,12 @@ TEST(Package, IsStrippedCompleteAndRunsFromWhereItIsInstalled) {
   for (const std::string& program : programs) {
     const harness::RunResult file = harness::Run({"file", root + "/usr/bin/" + program});
     EXPECT_NE(file.out.find(", stripped"), std::string::npos) << file.out;
-    const std::string page = root + "/usr/share/man/man1/" + program + ".1";
+    const std::string page = root + "/usr/share/man/man1/" + program + ".1.gz";
     ASSERT_TRUE(std::filesystem::exists(page)) << page;
-    std::ifstream in(page);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = harness::Run({"gzip", "-dc", page}).out;
     for (std::sregex_iterator it(text.begin(), text.end(), reference), end; it != end; ++it) {
       const std::string name = (*it)[1];
-      if (std::filesystem::exists(root + "/usr/share/man/man1/" + name + ".1")) continue;
+      if (std::filesystem::exists(root + "/usr/share/man/man1/" + name + ".1.gz")) continue;
       const std::string owner =
           harness::Run({"dpkg-query", "-S", "/usr/bin/" + name}).out;  // "xvfb: /usr/bin/Xvfb"
       const std::string package = owner.substr(0, owner.find(':'));
