@@ -3,7 +3,9 @@
 # (view-N.png), the outside view of its eye and view volume (world-N.png) and
 # its caption, all taken from apitrace recordings of the real binary; then one
 # captioned contact sheet, gallery.png. View 0 stands for the default view.
-# Usage: learn/gallery.sh BUILD_DIR OUT_DIR
+# Usage: learn/gallery.sh TOOLS_DIR OUT_DIR
+# (TOOLS_DIR holds viewer-worldview: a build tree, or the installed bin, as
+# viewer-gallery gives it)
 # Stops at the first view that fails, with that view's message.
 set -euo pipefail
 build=$1

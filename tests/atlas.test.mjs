@@ -686,3 +686,27 @@ test('without WebGL every fact is still on the page, and the two drawings say wh
     await plain.close();
   }
 });
+
+test('the installed viewer-atlas writes the same page, all 14 views and the Try panel, with no Node.js', async (t) => {
+  if (!process.env.INSTALLED_ATLAS) {
+    t.skip('this build installs no viewer-atlas (VIEWER_ATLAS is off)');
+    return;
+  }
+  const root = path.join(scratch, 'installed');
+  await run('cmake', ['--install', build, '--prefix', root], { timeout: 60_000 });
+  const dir = path.join(scratch, 'installed-atlas');
+  const env = { ...process.env, PATH: `${path.join(root, 'bin')}:/usr/bin:/bin` };
+  delete env.VIEWER_BINARY;
+  await run(path.join(root, 'bin', 'viewer-atlas'), [dir], { env, timeout: 120_000 });
+  const { page, seen } = await open('view-1', dir);
+  assert.deepEqual(await page.$$eval('main > section.view', (s) => s.map((e) => e.id)), views.map((v) => `view-${v}`));
+  for (const view of Object.keys(PRESETS)) {
+    await page.evaluate((v) => (location.hash = `view-${v}`), view);
+    assert.ok(await page.locator(`#view-${view} .try input.value`).first().isVisible(), `view ${view}: no Try panel`);
+  }
+  await page.evaluate(() => (location.hash = 'view-1'));
+  await setField(page, '1', 'fovy', 20);
+  assert.deepEqual(await shownText(page, '1'), await explainText('7'));
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});

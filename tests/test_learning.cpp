@@ -559,7 +559,8 @@ TEST(Package, IsStrippedCompleteAndRunsFromWhereItIsInstalled) {
   // sanitizer build is no release: its programs are built otherwise).
   if (!harness::kSanitized) {
     const harness::RunResult lintian =
-        harness::Run({"lintian", "--pedantic", "-I", "--color=never", deb}, 120);
+        harness::Run({"lintian", "--pedantic", "-I", "--color=never", deb}, 120,
+                     {"TMPDIR=" + out});  // where it leaves its caches
     EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
     EXPECT_EQ(lintian.out, "");
   }
@@ -571,11 +572,15 @@ TEST(Package, IsStrippedCompleteAndRunsFromWhereItIsInstalled) {
   for (const auto& entry : std::filesystem::directory_iterator(root + "/usr/bin"))
     programs.push_back(entry.path().filename().string());
   std::sort(programs.begin(), programs.end());
-  EXPECT_EQ(programs, (std::vector<std::string>{"viewer", "viewer-explain", "viewer-worldview"}));
+  std::vector<std::string> expected = {"viewer", "viewer-explain", "viewer-worldview"};
+  if (VIEWER_ATLAS)
+    expected = {"viewer", "viewer-atlas", "viewer-explain", "viewer-gallery", "viewer-worldview"};
+  EXPECT_EQ(programs, expected);
   const std::regex reference("\\.BR ([A-Za-z-]+) \\(1\\)");
   for (const std::string& program : programs) {
     const harness::RunResult file = harness::Run({"file", root + "/usr/bin/" + program});
-    EXPECT_NE(file.out.find(", stripped"), std::string::npos) << file.out;
+    const bool script = file.out.find("shell script") != std::string::npos;
+    EXPECT_TRUE(script || file.out.find(", stripped") != std::string::npos) << file.out;
     const std::string page = root + "/usr/share/man/man1/" + program + ".1.gz";
     ASSERT_TRUE(std::filesystem::exists(page)) << page;
     const std::string text = harness::Run({"gzip", "-dc", page}).out;
@@ -608,6 +613,45 @@ TEST(Package, IsStrippedCompleteAndRunsFromWhereItIsInstalled) {
   EXPECT_EQ(explained.status, 0) << explained.err;
   EXPECT_NE(explained.out.find("Every one of the 15 vertices lies beyond the far plane"),
             std::string::npos);
+  if (!VIEWER_ATLAS) return;
+
+  // The atlas and the gallery, made by the installed commands alone (no
+  // Node.js: PATH without it): every view's window and record, the page's
+  // script as bundled for the package, the contact sheet.
+  const std::vector<std::string> no_node = {"VIEWER_BINARY", "PATH=" + bin + ":/usr/bin:/bin"};
+  const std::string atlas = out + "/atlas";
+  const harness::RunResult made = harness::Run({bin + "viewer-atlas", atlas}, 120, no_node);
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  std::ifstream page(atlas + "/index.html");
+  const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  const std::string open = "<script type=\"application/json\" id=\"atlas-data\">";
+  const size_t begin = html.find(open) + open.size();
+  const nlohmann::json data =
+      nlohmann::json::parse(html.substr(begin, html.find("</script>", begin) - begin));
+  ASSERT_EQ(data.at("views").size(), 14U);
+  for (const nlohmann::json& view : data.at("views")) {
+    EXPECT_TRUE(view.at("error").is_null()) << view.at("error");
+    EXPECT_EQ(ReadPng(atlas + "/" + view.at("picture").get<std::string>()).width, 800);
+    EXPECT_EQ(view.at("record").at("view"), view.at("view"));
+  }
+  EXPECT_EQ(
+      harness::Run({"cmp", atlas + "/atlas.js", root + "/usr/share/viewer/atlas/atlas.js"}).status,
+      0);
+  const std::string gallery = out + "/gallery";
+  const harness::RunResult sheet = harness::Run({bin + "viewer-gallery", gallery}, 120, no_node);
+  ASSERT_EQ(sheet.status, 0) << sheet.out << sheet.err;
+  EXPECT_GT(ReadPng(gallery + "/gallery.png").width, 800);
+  EXPECT_EQ(ReadPng(gallery + "/world-7.png").width, 800);
+  // Their command lines, as the other tools'.
+  for (const std::string command : {"viewer-atlas", "viewer-gallery"}) {
+    const harness::RunResult help = harness::Run({bin + command, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: " + command + " [DIR]\n", 0), 0U) << help.out;
+    EXPECT_EQ(harness::Run({bin + command, "--version"}).out, command + " (viewer) 1.0\n");
+    const harness::RunResult bogus = harness::Run({bin + command, "--bogus"});
+    EXPECT_EQ(bogus.status, 2);
+    EXPECT_EQ(bogus.err, command + ": unknown option '--bogus'\nusage: " + command + " [DIR]\n");
+  }
 }
 
 }  // namespace
