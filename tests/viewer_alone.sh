@@ -18,7 +18,7 @@ cmake -S "$source_dir" -B "$scratch/build" -G Ninja -DVIEWER_TOOLS=OFF -DVIEWER_
 cmake --build "$scratch/build" >"$scratch/build.log" 2>&1 || { cat "$scratch/build.log"; exit 1; }
 cmake --install "$scratch/build" --prefix "$scratch/root" >/dev/null
 installed=$(cd "$scratch/root" && find . -type f | sort | tr '\n' ' ')
-expected="./bin/viewer ./share/doc/viewer/copyright ./share/man/man1/viewer.1 "
+expected="./bin/viewer ./share/doc/viewer/changelog.gz ./share/doc/viewer/copyright ./share/man/man1/viewer.1.gz "
 if [[ "$installed" != "$expected" ]]; then
   echo "installed: $installed"
   echo "expected:  $expected"
