@@ -515,7 +515,10 @@ Image ViewerRun::WaitForFrame(double timeout_s, double settled_s) {
       same_since = Now();
     }
     last = std::move(shot);
-    SleepSeconds(0.02);
+    // Each look copies the whole window: often enough to catch a frame
+    // within a tenth of a second, rarely enough to leave the cores to the
+    // viewer.
+    SleepSeconds(0.05);
   }
   return last;
 }

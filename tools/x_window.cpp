@@ -47,12 +47,26 @@ Image Screenshot(const std::string& window) {
     image.height = pixels->height;
     image.rgb.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3);
     const unsigned long masks[3] = {pixels->red_mask, pixels->green_mask, pixels->blue_mask};
+    const int shifts[3] = {Shift(masks[0]), Shift(masks[1]), Shift(masks[2])};
+    const int bytes = pixels->bits_per_pixel / 8;
     uint8_t* out = image.rgb.data();
     for (int y = 0; y < image.height; ++y) {
+      const auto* row = reinterpret_cast<const uint8_t*>(pixels->data) +
+                        static_cast<size_t>(y) * static_cast<size_t>(pixels->bytes_per_line);
       for (int x = 0; x < image.width; ++x) {
-        const unsigned long value = XGetPixel(pixels, x, y);
-        for (const unsigned long mask : masks)
-          *out++ = static_cast<uint8_t>((value & mask) >> Shift(mask));
+        // TrueColor pixels of 24 or 32 bits, read straight from the image's
+        // memory in its byte order; anything else through Xlib.
+        unsigned long value = 0;
+        if (bytes == 3 || bytes == 4) {
+          const uint8_t* p = row + static_cast<size_t>(x) * static_cast<size_t>(bytes);
+          for (int i = 0; i < bytes; ++i) {
+            const int at = pixels->byte_order == LSBFirst ? i : bytes - 1 - i;
+            value |= static_cast<unsigned long>(p[at]) << (8 * i);
+          }
+        } else {
+          value = XGetPixel(pixels, x, y);
+        }
+        for (int c = 0; c < 3; ++c) *out++ = static_cast<uint8_t>((value & masks[c]) >> shifts[c]);
       }
     }
     XDestroyImage(pixels);
