@@ -216,3 +216,44 @@ test('without WebGL every fact is still on the page, and the two drawings say wh
     await plain.close();
   }
 });
+
+test('views say what they are; the keyboard turns the outside view; a vertex shows every step with its numbers', async () => {
+  const { page, seen } = await open('view-7');
+  const links = await page.$$eval('nav a', (a) => a.map((x) => x.textContent));
+  assert.deepEqual(links, ['1 · perspective 40°', '2 · box 15 × 15, 45 away', '3 · box 15 × 15, 90 away', '4 · box 15 × 15, 300 away',
+    '5 · box 20 × 5, 45 away', '6 · perspective 40°', '7 · perspective 20°', '8–13 · empty', 'default · box 15 × 15, 90 away', 'compare']);
+  for (const [view, said] of [['1', /view 6 is identical to this view/], ['2', /view 3 and the default view show the same window, pixel for pixel, from other matrices/], ['10', /none of them draws anything/]]) {
+    await page.evaluate((v) => (location.hash = `view-${v}`), view);
+    assert.match(await page.locator(`#view-${view} .alike`).textContent(), said, `view ${view}`);
+  }
+  await page.evaluate(() => (location.hash = 'view-2'));
+  assert.match(await page.locator('#view-2 .camera').textContent(), /screen up \(0, 1, 0\), screen right \(1, 0, 0\)\.$/);
+
+  // The outside view takes focus, turns and zooms by keys, and Home restores it.
+  await page.evaluate(() => (location.hash = 'view-7'));
+  const canvas = page.locator('#view-7 .outside canvas');
+  assert.match(await canvas.getAttribute('aria-label'), /the eye at \(15, 20, 45\) and its view volume, a frustum, cut short at \d+ units/);
+  const home = await outsidePixels(page);
+  await canvas.focus();
+  for (const key of ['ArrowLeft', 'ArrowUp', '+']) {
+    const before = await outsidePixels(page);
+    await page.keyboard.press(key);
+    assert.notEqual((await outsidePixels(page)).digest, before.digest, `${key} changed nothing`);
+  }
+  await page.keyboard.press('Home');
+  assert.equal((await outsidePixels(page)).digest, home.digest, 'Home');
+
+  // Vertex 9 of view 7, step by step, with explain's numbers.
+  const { stdout } = await run(explain, ['7'], { timeout: 60_000 });
+  const lines = stdout.split('\n');
+  const head = lines.findIndex((line) => /^ ?9 (line|triangle) /.test(line));
+  const [, ndc, window] = /ndc (\([^)]*\)) {2}window (\([^)]*\))/.exec(lines[head + 2]);
+  await page.click('#view-7 tr[data-vertex="9"]');
+  const steps = await page.$$eval('#view-7 .steps li', (items) => items.map((li) => li.textContent));
+  assert.equal(steps.length, 5);
+  assert.ok(steps[3].endsWith(`= ${ndc}`), steps[3]);
+  const [x, y] = window.slice(1, -1).split(', ');
+  assert.ok(steps[4].includes(`× 800 = ${x};`) && steps[4].includes(`× 600 = ${y} (pixels from the bottom)`), steps[4]);
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});

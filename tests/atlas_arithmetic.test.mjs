@@ -229,3 +229,17 @@ test("the page's outside view has viewer-worldview's volume, cut and observer, f
     mine.forEach((x, k) => assert.ok(Math.abs(x - theirs[k]) <= 1e-9 * Math.max(1, Math.abs(theirs[k])), `setting ${i} (${JSON.stringify(settings[i])}), number ${k}: ${x} against ${theirs[k]}`));
   });
 });
+
+test("a vertex's steps put its own numbers into each formula, and name the plane it fails", () => {
+  const one = GL.factsOf(PRESETS[1], SCENE);
+  const steps = GL.stepsOf(one.vertices[1], SCENE.viewport); // the x axis's far end
+  assert.equal(steps.length, 5);
+  assert.match(steps[0], /^eye = modelview × \(world, 1\) = modelview × \(20, 0, 0, 1\) = \(18\.9737, -6\.67424, -45\.2267, 1\)$/);
+  assert.match(steps[1], /^clip = projection × eye = \(39\.0973, -18\.3373, 43\.2857, 45\.2267\)$/);
+  assert.match(steps[2], /-45\.2267 ≤ x = 39\.0973 ≤ 45\.2267 ✓/);
+  assert.match(steps[3], /^device = clip ÷ w = \(39\.0973 ÷ 45\.2267, .*\) = \(0\.864474, -0\.405453, 0\.957083\)$/);
+  assert.match(steps[4], /^window x = 0 \+ \(0\.864474 \+ 1\) ÷ 2 × 800 = 745\.789; window y = 0 \+ \(-0\.405453 \+ 1\) ÷ 2 × 600 = 178\.364 .*depth = \(0\.957083 \+ 1\) ÷ 2 = 0\.978542/);
+  // View 5: every triangle's apex lies beyond the top plane.
+  const five = GL.factsOf(PRESETS[5], SCENE);
+  assert.match(GL.stepsOf(five.vertices[8], SCENE.viewport)[2], /≤ y = [-0-9.e]+ ≤ [0-9.]+ ✗ beyond the top plane/);
+});

@@ -157,6 +157,39 @@ export function createDrawing(rule) {
   };
   controls.addEventListener('change', drawing.render);
 
+  // The keyboard turns the outside view as the mouse does: arrows turn it,
+  // + and - zoom, Home brings back its framing.
+  let resetShown = () => {};
+  if (renderer) {
+    const canvas = renderer.domElement;
+    canvas.tabIndex = 0;
+    canvas.setAttribute('role', 'img');
+    const step = Math.PI / 36; // 5 degrees a key
+    canvas.addEventListener('keydown', (event) => {
+      const keys = {
+        ArrowLeft: () => controls.rotateLeft(step),
+        ArrowRight: () => controls.rotateLeft(-step),
+        ArrowUp: () => controls.rotateUp(step),
+        ArrowDown: () => controls.rotateUp(-step),
+        '+': () => controls.dollyIn(1.1),
+        '=': () => controls.dollyIn(1.1),
+        '-': () => controls.dollyOut(1.1),
+        Home: () => resetShown(),
+      };
+      const act = keys[event.key];
+      if (!act) return;
+      event.preventDefault();
+      act();
+    });
+  }
+  if (previewRenderer) previewRenderer.domElement.setAttribute('role', 'img');
+
+  // The text alternatives of the two canvases, for what they show now.
+  drawing.describe = (outsideText, previewText) => {
+    renderer?.domElement.setAttribute('aria-label', outsideText);
+    previewRenderer?.domElement.setAttribute('aria-label', previewText);
+  };
+
   const placeCamera = (state) => {
     camera.position.copy(state.position);
     controls.target.copy(state.target);
@@ -195,7 +228,8 @@ export function createDrawing(rule) {
     drawing.mark(outside, outside.markedWorld);
   };
 
-  drawing.show = (outside, container) => {
+  drawing.show = (outside, container, reset) => {
+    resetShown = reset;
     if (shownOutside) shownOutside.saved = { position: camera.position.clone(), target: controls.target.clone() };
     shownOutside = null;
     if (renderer) container.prepend(renderer.domElement);

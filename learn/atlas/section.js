@@ -58,8 +58,10 @@ function drawingSection(section, entry, drawing) {
   const previewMark = el('div', { class: 'mark', hidden: '' });
   previewSlot.append(previewMark);
   const previewFigure = el('figure', { class: 'preview', hidden: '' }, el('figcaption', { text: 'This page\u2019s own preview of the window for the tried values, drawn in the browser (not by the viewer)' }), previewSlot);
-  const vertexNote = el('p', { class: 'note vertex-note', text: 'Select a vertex in the table to mark it in the window and in the outside view.' });
+  const vertexNote = el('p', { class: 'note vertex-note', text: 'Select a vertex in the table to mark it in the window and in the outside view, and to see each of its steps.' });
   real.figure.append(vertexNote);
+  const steps = el('ol', { class: 'steps', 'aria-label': 'The selected vertex, step by step' });
+  const camera = el('p', { class: 'note camera' });
   const caption = el('p', { class: 'caption' });
   const banner = el('p', { class: 'tried-banner', hidden: '' });
   const notes = el('p', { class: 'link-note', role: 'status', hidden: '' });
@@ -83,6 +85,7 @@ function drawingSection(section, entry, drawing) {
     (onPreview ? real.mark : previewMark).hidden = true;
     if (v.selected === null) {
       mark.hidden = true;
+      steps.replaceChildren();
       drawing.mark(outside, null);
       return;
     }
@@ -97,7 +100,20 @@ function drawingSection(section, entry, drawing) {
       mark.hidden = true;
     }
     vertexNote.textContent = words.text;
+    steps.replaceChildren(...GL.stepsOf(vertex, record.viewport).map((line) => el('li', { text: line })));
     drawing.mark(outside, vertex.world);
+  };
+
+  // The drawings' text alternatives, for the setting in force.
+  const describe = (facts) => {
+    if (section.hidden) return;
+    const kind = facts.perspective ? 'frustum' : 'box';
+    const cut = outside.cutDepth > 0 ? `, cut short at ${fmt(Math.round(outside.cutDepth))} units` : '';
+    drawing.describe(
+      `The scene from outside: the three axes and triangles, the eye at ${tuple(facts.eye)} and its view volume, a ${kind}${cut}. ${facts.summary}` +
+        ' Arrow keys turn it, + and − zoom, Home resets.',
+      `This page's preview of the window for the tried values: ${facts.summary}`,
+    );
   };
 
   // Every fact of the section from the setting in force.
@@ -132,6 +148,12 @@ function drawingSection(section, entry, drawing) {
       cells[7].textContent = verdictOf(vertex);
       rows[i].classList.toggle('out', !vertex.visible);
     });
+    // The camera, as the modelview's rotation holds it: its rows are the
+    // screen's right, its up and the reverse of the direction of view.
+    const rotation = facts.modelview.rows;
+    camera.textContent =
+      `Camera: eye ${tuple(facts.eye)}, looking along ${tuple(rotation[2].slice(0, 3).map((x) => -x))}, ` +
+      `screen up ${tuple(rotation[1].slice(0, 3))}, screen right ${tuple(rotation[0].slice(0, 3))}.`;
     drawing.setVolume(outside, facts);
     legendCut.textContent = outside.cutDepth > 0 ? ` (here cut short at ${fmt(Math.round(outside.cutDepth))} units from the eye; it goes on to the far plane)` : '';
     legendCutSwatch.hidden = outside.cutDepth === 0;
@@ -139,6 +161,7 @@ function drawingSection(section, entry, drawing) {
       drawing.renderPreview(previewScene, facts.projection.rows, facts.modelview.rows);
     }
     showMark(facts);
+    describe(facts);
     drawing.shown = { view, tried, projection: facts.projection.rows, modelview: facts.modelview.rows };
   };
 
@@ -248,9 +271,12 @@ function drawingSection(section, entry, drawing) {
     panel.element,
     el('h3', { text: 'The matrices' }),
     el('div', { class: 'matrices' }, matrixBlock('Projection', blocks[0]), matrixBlock('Modelview', blocks[1])),
+    el('p', { class: 'note', text: 'The tables are written row by row, as on paper; the m = {…} of a glMultMatrix call lists the same matrix column by column, as GL takes it.' }),
+    camera,
     el('p', { class: 'note', text: `Viewport: ${record.viewport.join(', ')} (x, y, width, height).` }),
     el('h3', { text: 'Every vertex, from the world to the window' }),
     table,
+    steps,
   );
   panel.fill(v.recorded);
   update();
@@ -260,7 +286,7 @@ function drawingSection(section, entry, drawing) {
     // recorded one; without one, a tried setting stays in force and back in
     // the address.
     arrive(query) {
-      drawing.show(outside, canvasSlot);
+      drawing.show(outside, canvasSlot, () => drawing.reset(outside));
       if (drawing.previewRenderer) previewSlot.prepend(drawing.previewRenderer.domElement);
       else if (!previewSlot.querySelector('.no-webgl')) previewSlot.prepend(noWebGL('the preview'));
       if (query !== null) {
@@ -293,7 +319,7 @@ function emptySection(section, entry) {
 
 // The section of one view: { element, arrive } (arrive is null for a view
 // that draws nothing or whose recording failed).
-export function createSection(entry, drawing) {
+export function createSection(entry, drawing, alike = '') {
   const element = el('section', { id: `view-${entry.view}`, class: 'view', hidden: '' });
   const name = viewName(entry.view);
   element.append(el('h2', { text: name[0].toUpperCase() + name.slice(1) }));
@@ -301,5 +327,7 @@ export function createSection(entry, drawing) {
   if (entry.error) element.append(el('p', { class: 'failed', text: `Recording this view failed: ${entry.error}` }));
   else if (entry.record.draws) arrive = drawingSection(element, entry, drawing).arrive;
   else emptySection(element, entry);
+  // Which views look the same, after the caption and summary.
+  if (alike) element.querySelector('.summary')?.after(el('p', { class: 'note alike', text: alike }));
   return { element, arrive };
 }

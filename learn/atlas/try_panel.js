@@ -48,15 +48,19 @@ export function createTryPanel(handlers) {
   const valueRow = (key, label, value) => {
     const { min, max, step } = rangeOf(key, perspective, value);
     const text = el('input', { type: 'text', inputmode: 'decimal', class: 'value', 'data-field': key, value: String(value), 'aria-label': label, size: '9' });
-    const slider = el('input', { type: 'range', min: String(min), max: String(max), step: String(step), value: String(value), 'data-field': key, 'aria-label': `${label} slider` });
+    const slider = el('input', { type: 'range', min: String(min), max: String(max), step: String(step), value: String(value), 'data-field': key, 'aria-label': `${label} slider`, 'aria-valuetext': `${label} ${value}` });
     const problem = el('span', { class: 'problem', 'data-for': key, role: 'status' });
     text.addEventListener('input', () => {
       const read = parseNumber(text.value);
-      if (!read.error) slider.value = String(read.value);
+      if (!read.error) {
+        slider.value = String(read.value);
+        slider.setAttribute('aria-valuetext', `${label} ${read.value}`);
+      }
       handlers.changed(key);
     });
     slider.addEventListener('input', () => {
       text.value = slider.value;
+      slider.setAttribute('aria-valuetext', `${label} ${slider.value}`);
       handlers.changed(key);
     });
     return el('div', { class: 'try-row' }, el('span', { class: 'try-label', text: label }), text, slider, problem);
