@@ -159,7 +159,7 @@ export const sceneWorld = (record) => record.vertices.map((v) => v.world);
 // The matrices the section shows, read back at full precision.
 export const shownMatrices = (page, view) =>
   page.evaluate((v) => {
-    const rows = (table) => [...table.querySelectorAll('tr')].map((tr) => [...tr.children].map((td) => Number(td.title)));
+    const rows = (table) => [...table.querySelectorAll('tbody tr')].map((tr) => [...tr.querySelectorAll('td')].map((td) => Number(td.title)));
     const [projection, modelview] = [...document.querySelectorAll(`#view-${v} .matrices table`)].map(rows);
     return { projection, modelview };
   }, view);
@@ -169,7 +169,7 @@ export const shownMatrices = (page, view) =>
 export const shownText = (page, view) =>
   page.evaluate((v) => {
     const section = document.getElementById(`view-${v}`);
-    const matrices = [...section.querySelectorAll('.matrices table')].map((t) => [...t.querySelectorAll('tr')].map((tr) => [...tr.children].map((td) => td.textContent)));
+    const matrices = [...section.querySelectorAll('.matrices table')].map((t) => [...t.querySelectorAll('tbody tr')].map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent)));
     const vertices = [...section.querySelectorAll('table.vertices tbody tr')].map((tr) => [...tr.children].slice(2, 7).map((td) => td.textContent));
     return { matrices, vertices };
   }, view);

@@ -1,6 +1,6 @@
 // The comparison of two views: their windows side by side, whether they are
 // the same pixel for pixel, and the entries of their matrices that differ.
-import { differ, el, matrixTable, pictureFigure, viewName } from './elements.js';
+import { differ, el, matrixTable, pictureFigure, scrollBox, viewName } from './elements.js';
 import { fmt } from './numbers.js';
 
 function differences(name, a, b) {
@@ -59,8 +59,8 @@ export function createComparison(entries, open) {
         el(
           'div',
           { class: 'matrices' },
-          el('div', {}, el('div', { class: 'note', text: viewName(a) }), matrixTable(ea.record[key].rows, eb.record[key].rows)),
-          el('div', {}, el('div', { class: 'note', text: viewName(b) }), matrixTable(eb.record[key].rows, ea.record[key].rows)),
+          el('div', {}, el('div', { class: 'note', text: viewName(a) }), scrollBox(`${title}, ${viewName(a)}`, matrixTable(ea.record[key].rows, eb.record[key].rows))),
+          el('div', {}, el('div', { class: 'note', text: viewName(b) }), scrollBox(`${title}, ${viewName(b)}`, matrixTable(eb.record[key].rows, ea.record[key].rows))),
         ),
       );
     }

@@ -26,15 +26,19 @@ export const differ = (a, b) => Math.abs(a - b) > 1e-9 * Math.max(1, Math.abs(a)
 // rows) are marked.
 export function matrixTable(rows, other) {
   const table = el('table', { class: 'matrix' });
+  const corner = el('td', { class: 'corner', 'aria-hidden': 'true' });
+  table.append(el('thead', {}, el('tr', {}, corner, ...[1, 2, 3, 4].map((c) => el('th', { scope: 'col', text: `col ${c}` })))));
+  const body = el('tbody');
   rows.forEach((row, r) => {
-    const tr = el('tr');
+    const tr = el('tr', {}, el('th', { scope: 'row', text: `row ${r + 1}` }));
     row.forEach((value, c) => {
       const td = el('td', { text: fmt(value), title: String(value + 0), 'data-row': r, 'data-column': c });
       if (other && differ(value, other[r][c])) td.classList.add('differs');
       tr.append(td);
     });
-    table.append(tr);
+    body.append(tr);
   });
+  table.append(body);
   return table;
 }
 
@@ -59,3 +63,8 @@ export function noWebGL(what) {
 const byte = (c) => Math.round(c * 255);
 export const css = (rgb) => `rgb(${rgb.map(byte).join(', ')})`;
 export const hex = (rgb) => (byte(rgb[0]) << 16) | (byte(rgb[1]) << 8) | byte(rgb[2]);
+
+// A wide table in a box of its own that scrolls sideways when the screen is
+// narrow, so that the page does not; it takes focus, so that a keyboard can
+// scroll it too.
+export const scrollBox = (label, ...children) => el('div', { class: 'scroll', tabindex: '0', role: 'region', 'aria-label': label }, ...children);

@@ -2,7 +2,7 @@
 // outside view, the Try panel, both matrices and the table of every vertex.
 // A drawing view shows one setting at a time, the recorded one or a tried
 // one, and every fact of the section comes from that one.
-import { css, el, matrixTable, noWebGL, pictureFigure, tuple, verdictOf, viewName } from './elements.js';
+import { css, el, matrixTable, noWebGL, pictureFigure, scrollBox, tuple, verdictOf, viewName } from './elements.js';
 import { fmt } from './numbers.js';
 import { createTryPanel } from './try_panel.js';
 import * as GL from './gl.js';
@@ -261,7 +261,7 @@ function drawingSection(section, entry, drawing) {
   });
   table.append(body);
 
-  const matrixBlock = (title, block) => el('div', {}, el('h4', { text: title }), block.table, block.calls, block.glu);
+  const matrixBlock = (title, block) => el('div', {}, el('h4', { text: title }), scrollBox(`${title} matrix`, block.table), block.calls, block.glu);
   section.append(
     caption,
     banner,
@@ -275,7 +275,7 @@ function drawingSection(section, entry, drawing) {
     camera,
     el('p', { class: 'note', text: `Viewport: ${record.viewport.join(', ')} (x, y, width, height).` }),
     el('h3', { text: 'Every vertex, from the world to the window' }),
-    table,
+    scrollBox('Every vertex, from the world to the window', table),
     steps,
   );
   panel.fill(v.recorded);
