@@ -287,3 +287,41 @@ test('the installed viewer-atlas writes the same page, all 14 views and the Try 
   await page.close();
   assert.deepEqual(seen.errors, []);
 });
+
+test('a workspace: the field, its picture and the volume that cuts the scene on screen at once, and no focused control under what stays on screen', async () => {
+  for (const [width, height] of [[1366, 768], [1920, 1080]]) {
+    const page = await browser.newPage({ viewport: { width, height } });
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-1`);
+    await page.waitForFunction(() => window.atlas && window.atlas.shown);
+    const near = page.locator('#view-1 .try input.value[data-field="near"]');
+    await near.fill('30');
+    await near.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+    for (const selector of ['.try input.value[data-field="near"]', '.try input[type="range"][data-field="near"]', '.preview canvas', '.outside canvas', 'figure.window img']) {
+      const box = await page.locator(`#view-1 ${selector}`).boundingBox();
+      assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height,
+        `${width} × ${height}: ${selector} at ${JSON.stringify(box)}`);
+    }
+    // Back through every control with Shift+Tab: each one, once focused, is
+    // clear of the header and of the pictures that stay on screen.
+    await page.locator('#view-1 .try button.try-reset').focus();
+    for (let i = 0; i < 45; ++i) {
+      await page.keyboard.press('Shift+Tab');
+      const where = await page.evaluate(() => {
+        const focused = document.activeElement;
+        const box = focused.getBoundingClientRect();
+        const header = document.querySelector('header').getBoundingClientRect();
+        const panes = document.querySelector('#view-1 .panes.workspace');
+        const over = panes.getBoundingClientRect();
+        const underPanes = !panes.contains(focused) && box.top < over.bottom - 1 && box.bottom > over.top + 1;
+        return { name: focused.getAttribute('aria-label') ?? focused.textContent.slice(0, 30), top: box.top, bottom: box.bottom, underHeader: box.top < header.bottom - 1, underPanes, inHeader: !!focused.closest('header') };
+      });
+      if (where.inHeader) break; // back at the navigation
+      const what = `${width} × ${height}: ${where.name} at ${where.top}..${where.bottom}`;
+      assert.ok(!where.underHeader && !where.underPanes && where.bottom <= height + 1, what);
+    }
+    await page.close();
+    assert.deepEqual(errors, []);
+  }
+});

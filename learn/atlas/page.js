@@ -101,3 +101,18 @@ function route() {
 }
 window.addEventListener('hashchange', route);
 route();
+
+// What stays on screen above the page as it scrolls (the header, and on a
+// wide screen the pictures), so that scrolling to a focused control keeps
+// it clear of both.
+const header = document.querySelector('header');
+function measureSticky() {
+  const root = document.documentElement.style;
+  root.setProperty('--header', `${header.offsetHeight}px`);
+  const panes = [...document.querySelectorAll('main > section:not([hidden]) .panes.workspace')][0];
+  const sticky = panes && getComputedStyle(panes).position === 'sticky' ? panes.offsetHeight : 0;
+  root.setProperty('--sticky', `${sticky}px`);
+}
+new ResizeObserver(measureSticky).observe(document.body);
+window.addEventListener('hashchange', measureSticky);
+measureSticky();

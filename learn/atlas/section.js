@@ -267,7 +267,7 @@ function drawingSection(section, entry, drawing) {
     banner,
     notes,
     summary,
-    el('div', { class: 'panes' }, real.figure, previewFigure, outsideFigure),
+    el('div', { class: 'panes workspace' }, real.figure, previewFigure, outsideFigure),
     panel.element,
     el('h3', { text: 'The matrices' }),
     el('div', { class: 'matrices' }, matrixBlock('Projection', blocks[0]), matrixBlock('Modelview', blocks[1])),

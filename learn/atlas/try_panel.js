@@ -68,13 +68,13 @@ export function createTryPanel(handlers) {
 
   element.append(
     el('h3', { text: 'Try other values' }),
-    el('p', { class: 'note', text: 'Drag a slider or type a value: the page computes glOrtho, gluPerspective and gluLookAt as GL and GLU do, and every fact of this section follows. The viewer itself has only its presets; the row below makes one.' }),
     el(
       'div',
       { class: 'try-controls' },
-      el('fieldset', {}, el('legend', {}, 'Projection: ', kind), switchButton, switchNote, aspect, projectionRows),
+      el('fieldset', {}, el('legend', {}, 'Projection: ', kind), projectionRows, switchButton, switchNote, aspect),
       el('fieldset', {}, el('legend', { text: 'Camera: gluLookAt' }), cameraRows),
     ),
+    el('p', { class: 'note', text: 'Drag a slider or type a value: the page computes glOrtho, gluPerspective and gluLookAt as GL and GLU do, and every fact of this section follows. The viewer itself has only its presets; the row below makes one.' }),
     el('p', {}, reset),
     stale,
     el('p', {}, 'The calls: ', calls),
