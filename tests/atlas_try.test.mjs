@@ -325,3 +325,23 @@ test('a workspace: the field, its picture and the volume that cuts the scene on 
     assert.deepEqual(errors, []);
   }
 });
+
+test('"Copy row" and "Copy link" copy the tried setting, and say so', async () => {
+  const context = await browser.newContext();
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']).catch(() => {});
+  const page = await context.newPage();
+  await page.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-1`);
+  await page.waitForFunction(() => window.atlas && window.atlas.shown);
+  await setField(page, '1', 'fovy', 25.5);
+  for (const [button, what] of [['copy-row', 'row'], ['copy-link', 'link']]) {
+    await page.click(`#view-1 .try button.${button}`);
+    const said = await page.locator('#view-1 .try .copied').textContent();
+    assert.match(said, new RegExp(`^(Copied the ${what}\\.|This browser lets the page copy nothing: select the ${what} and copy it\\.)$`));
+    if (said.startsWith('Copied')) {
+      const copied = await page.evaluate(() => navigator.clipboard.readText().catch(() => null));
+      const want = what === 'row' ? await page.locator('#view-1 .preset-row').textContent() : await page.evaluate(() => location.href);
+      if (copied !== null) assert.equal(copied, want);
+    }
+  }
+  await context.close();
+});

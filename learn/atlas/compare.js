@@ -44,15 +44,18 @@ export function createComparison(entries, open) {
     }
     body.append(pictures);
     if (ea.error || eb.error) return;
+    // What differs, beside the two pictures.
+    const verdict = el('div', { class: 'verdict-pane' });
+    pictures.append(verdict);
     const same = ea.picture_sha256 === eb.picture_sha256;
-    body.append(el('p', { class: 'summary pictures-verdict', text: same ? 'The two windows are identical, pixel for pixel.' : 'The two windows differ.' }));
+    verdict.append(el('p', { class: 'summary pictures-verdict', text: same ? 'The two windows are identical, pixel for pixel.' : 'The two windows differ.' }));
     if (!ea.record.draws || !eb.record.draws) {
       const empty = [ea, eb].filter((e) => !e.record.draws).map((e) => viewName(e.view));
-      body.append(el('p', { text: `${empty.join(' and ')} ${empty.length > 1 ? 'draw' : 'draws'} nothing, so there are no matrices to compare.` }));
+      verdict.append(el('p', { text: `${empty.join(' and ')} ${empty.length > 1 ? 'draw' : 'draws'} nothing, so there are no matrices to compare.` }));
       return;
     }
     const found = [...differences('projection', ea.record.projection, eb.record.projection), ...differences('modelview', ea.record.modelview, eb.record.modelview)];
-    body.append(el('p', { class: 'differences', text: found.length ? `Entries that differ: ${found.join('; ')}.` : 'The matrices are identical.' }));
+    verdict.append(el('p', { class: 'differences', text: found.length ? `Entries that differ: ${found.join('; ')}.` : 'The matrices are identical.' }));
     for (const [title, key] of [['Projection', 'projection'], ['Modelview', 'modelview']]) {
       body.append(
         el('h3', { text: title }),

@@ -34,6 +34,27 @@ export function createTryPanel(handlers) {
   const calls = el('code', { class: 'try-calls' });
   const row = el('code', { class: 'preset-row' });
   const reset = el('button', { type: 'button', class: 'try-reset', text: 'Reset to the recorded values' });
+  const copyLink = el('button', { type: 'button', class: 'copy-link', text: 'Copy link' });
+  const copyRow = el('button', { type: 'button', class: 'copy-row', text: 'Copy row' });
+  const copied = el('span', { class: 'note copied', role: 'status' });
+  // To the clipboard where the browser lets the page write it, else by the
+  // older command on a selection; either way the line beside says which.
+  const copy = async (text, what) => {
+    try {
+      await navigator.clipboard.writeText(text);
+      copied.textContent = `Copied the ${what}.`;
+    } catch {
+      const area = el('textarea', { class: 'copy-source', 'aria-hidden': 'true' });
+      area.value = text;
+      document.body.append(area);
+      area.select();
+      const done = document.execCommand('copy');
+      area.remove();
+      copied.textContent = done ? `Copied the ${what}.` : `This browser lets the page copy nothing: select the ${what} and copy it.`;
+    }
+  };
+  copyLink.addEventListener('click', () => copy(location.href, 'link'));
+  copyRow.addEventListener('click', () => copy(row.textContent, 'row'));
   const element = el('div', { class: 'try', role: 'group', 'aria-label': 'Try other values' });
   let perspective = true;
 
@@ -79,6 +100,7 @@ export function createTryPanel(handlers) {
     stale,
     el('p', {}, 'The calls: ', calls),
     el('p', {}, 'As a row of the preset table in src/display.cpp, ready to paste: ', el('br'), row),
+    el('p', {}, copyRow, ' ', copyLink, ' ', copied),
   );
 
   return {
