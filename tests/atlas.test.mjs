@@ -10,33 +10,7 @@ import { pathToFileURL } from 'node:url';
 import { launch } from '../learn/atlas/browser.mjs';
 import { views } from '../learn/atlas/views.mjs';
 import { expectedVolume, PRESETS } from './atlas_expected.mjs';
-import {
-  assertConsistent,
-  assertOutline,
-  assertSameMatrix,
-  assertSamePicture,
-  atlasDir,
-  browser,
-  build,
-  canvasPixels,
-  embedded,
-  explain,
-  explainText,
-  make,
-  open,
-  outsidePixels,
-  pixelsOf,
-  previewPixels,
-  run,
-  sceneWorld,
-  scratch,
-  setField,
-  shownMatrices,
-  shownText,
-  test,
-  top,
-  triedShown,
-} from './atlas_fixture.mjs';
+import { assertOutline, atlasDir, browser, build, embedded, explain, explainText, make, open, outsidePixels, run, sceneWorld, scratch, setField, shownText, test, top } from './atlas_fixture.mjs';
 
 test('the page loads from file:// with no console error and no request beyond its own files', async () => {
   const { page, seen } = await open('view-1');

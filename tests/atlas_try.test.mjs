@@ -7,36 +7,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch } from '../learn/atlas/browser.mjs';
 import { views } from '../learn/atlas/views.mjs';
 import { expectedVolume, PRESETS } from './atlas_expected.mjs';
-import {
-  assertConsistent,
-  assertOutline,
-  assertSameMatrix,
-  assertSamePicture,
-  atlasDir,
-  browser,
-  build,
-  canvasPixels,
-  embedded,
-  explain,
-  explainText,
-  make,
-  open,
-  outsidePixels,
-  pixelsOf,
-  previewPixels,
-  run,
-  sceneWorld,
-  scratch,
-  setField,
-  shownMatrices,
-  shownText,
-  test,
-  top,
-  triedShown,
-} from './atlas_fixture.mjs';
+import { assertConsistent, assertSameMatrix, assertSamePicture, atlasDir, browser, build, embedded, explain, explainText, make, open, pixelsOf, previewPixels, run, scratch, setField, shownMatrices, shownText, test, top, triedShown } from './atlas_fixture.mjs';
 
 // explain's text of every drawing view, recorded while the atlas is built.
 for (const view of Object.keys(PRESETS)) explainText(view).catch(() => {});
