@@ -239,11 +239,16 @@ test('axe-core, every rule, finds nothing critical or serious on any section; no
   for (const fragment of fragments) {
     await page.evaluate((f) => (location.hash = f), fragment);
     if (fragment === 'view-1') await setField(page, '1', 'near', '0'); // a refused value on show
-    const found = await page.evaluate(async () => {
+    const whole = fragment === fragments[0];
+    const found = await page.evaluate(async (wholePage) => {
       const rules = window.axe.getRules().map((r) => r.ruleId);
-      const result = await window.axe.run(document, { resultTypes: ['violations'], runOnly: { type: 'rule', values: rules } });
+      // The whole page once (for the rules about a page as a whole), then
+      // the header and the section on show: the hidden ones are not on it.
+      const shown = document.querySelector('main > section:not([hidden])');
+      const context = wholePage ? document : { include: [['header'], [`#${shown.id}`]] };
+      const result = await window.axe.run(context, { resultTypes: ['violations'], runOnly: { type: 'rule', values: rules } });
       return result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious').map((v) => `${v.impact} ${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')}`);
-    });
+    }, whole);
     assert.deepEqual(found, [], fragment);
   }
   await page.close();
