@@ -202,6 +202,10 @@ test('views say what they are; the keyboard turns the outside view; a vertex sho
   }
   await page.evaluate(() => (location.hash = 'view-2'));
   assert.match(await page.locator('#view-2 .camera').textContent(), /screen up \(0, 1, 0\), screen right \(1, 0, 0\)\.$/);
+  // Each vertex row says what the vertex is, as the documented scene has it.
+  const names = ['x', 'y', 'z'].flatMap((axis) => [`${axis} axis, origin`, `${axis} axis, far end`]).concat(
+    ['red', 'green', 'blue'].flatMap((colour) => ['left corner', 'right corner', 'apex'].map((corner) => `${colour} triangle, ${corner}`)));
+  assert.deepEqual(await page.$$eval('#view-2 table.vertices tbody tr', (rows) => rows.map((r) => r.children[1].textContent)), names);
 
   // The outside view takes focus, turns and zooms by keys, and Home restores it.
   await page.evaluate(() => (location.hash = 'view-7'));

@@ -25,8 +25,28 @@ function recordedFacts(record) {
   };
 }
 
+// What a vertex of the scene is, in words: an axis's origin or far end (the
+// axis by its colour), or a triangle's corner (the triangle by its colour,
+// the corner by where it lies in it).
+const COLOUR_NAMES = [['red', [1, 0, 0]], ['green', [0, 1, 0]], ['blue', [0, 0, 1]]];
+const AXES = { red: 'x', green: 'y', blue: 'z' };
+function vertexName(vertices, i) {
+  const vertex = vertices[i];
+  const colour = COLOUR_NAMES.find(([, rgb]) => rgb.every((c, k) => c === vertex.color[k]))?.[0] ?? 'coloured';
+  if (vertex.primitive === 'line') {
+    const end = vertex.world.some((c) => c !== 0) ? 'far end' : 'origin';
+    return `${AXES[colour] ?? colour} axis, ${end}`;
+  }
+  const first = i - (vertices.slice(0, i + 1).filter((v) => v.primitive === 'triangle').length - 1) % 3;
+  const corners = vertices.slice(first, first + 3).map((v) => v.world);
+  const top = Math.max(...corners.map((c) => c[1]));
+  const left = Math.min(...corners.map((c) => c[0]));
+  const where = vertex.world[1] === top ? 'apex' : vertex.world[0] === left ? 'left corner' : 'right corner';
+  return `${colour} triangle, ${where}`;
+}
+
 // Where a vertex lies against the window, in words, and the mark's place.
-function vertexWords(vertex, number, viewport) {
+function vertexWords(vertex, number, name, viewport) {
   const [vx, vy, vw, vh] = viewport;
   const w = vertex.window;
   const inside = w && w[0] >= vx && w[0] <= vx + vw && w[1] >= vy && w[1] <= vy + vh;
@@ -40,7 +60,7 @@ function vertexWords(vertex, number, viewport) {
   else if (near) verdict = `not drawn: it lies beyond the ${planes} plane, just outside the window (dashed ring).`;
   else verdict = `not drawn: it lies beyond the ${planes} plane${w ? ', and outside the window' : ''}.`;
   const at = near ? { left: (100 * (w[0] - vx)) / vw, top: (100 * (vh - (w[1] - vy))) / vh } : null;
-  return { text: `Vertex ${number}, ${vertex.primitive} corner at ${tuple(vertex.world)}: ${where}; ${verdict}`, at };
+  return { text: `Vertex ${number}, ${name}, at ${tuple(vertex.world)}: ${where}; ${verdict}`, at };
 }
 
 // A drawing view's section. drawing is the page's three.js drawing; the
@@ -90,7 +110,7 @@ function drawingSection(section, entry, drawing) {
       return;
     }
     const vertex = facts.vertices[v.selected];
-    const words = vertexWords(vertex, v.selected + 1, record.viewport);
+    const words = vertexWords(vertex, v.selected + 1, vertexName(record.vertices, v.selected), record.viewport);
     if (words.at && (!onPreview || drawing.previewRenderer)) {
       mark.style.left = `${words.at.left}%`;
       mark.style.top = `${words.at.top}%`;
@@ -230,14 +250,14 @@ function drawingSection(section, entry, drawing) {
   );
 
   const table = el('table', { class: 'vertices' });
-  table.append(el('thead', {}, el('tr', {}, ...['#', 'primitive', 'world', 'eye', 'clip', 'normalised device', 'window (x, y, depth)', 'verdict'].map((h) => el('th', { text: h })))));
+  table.append(el('thead', {}, el('tr', {}, ...['#', 'vertex', 'world', 'eye', 'clip', 'normalised device', 'window (x, y, depth)', 'verdict'].map((h) => el('th', { text: h })))));
   const body = el('tbody');
   record.vertices.forEach((vertex, i) => {
     const tr = el(
       'tr',
       { tabindex: '0', 'aria-selected': 'false', 'data-vertex': String(i + 1) },
       el('td', { text: String(i + 1) }),
-      el('td', { class: 'text', text: vertex.primitive }),
+      el('td', { class: 'text', text: vertexName(record.vertices, i) }),
       el('td', { text: tuple(vertex.world) }),
       el('td'),
       el('td'),
