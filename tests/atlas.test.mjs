@@ -220,6 +220,18 @@ test('views say what they are; the keyboard turns the outside view; a vertex sho
   }
   await page.keyboard.press('Home');
   assert.equal((await outsidePixels(page)).digest, home.digest, 'Home');
+  // Zooming without end cannot lose the scene: the observer stays between a
+  // twentieth and eight times its first distance (60 presses unbounded would
+  // take it 300 times as far, or as near).
+  const distance = () => page.evaluate(() => window.atlas.camera.position.distanceTo(window.atlas.controls.target));
+  const first = await distance();
+  for (const [key, bound] of [['-', 8], ['+', 1 / 20]]) {
+    for (let i = 0; i < 60; ++i) await page.keyboard.press(key);
+    const now = await distance();
+    assert.ok(Math.abs(now / first - bound) < 1e-6 * bound, `after 60 × ${key}: ${now / first} times as far`);
+  }
+  await page.keyboard.press('Home');
+  assert.equal((await outsidePixels(page)).digest, home.digest, 'Home after zooming');
 
   // Vertex 9 of view 7, step by step, with explain's numbers.
   const { stdout } = await run(explain, ['7'], { timeout: 60_000 });

@@ -171,9 +171,10 @@ export function createDrawing(rule) {
         ArrowRight: () => controls.rotateLeft(-step),
         ArrowUp: () => controls.rotateUp(step),
         ArrowDown: () => controls.rotateUp(-step),
-        '+': () => controls.dollyIn(1.1),
-        '=': () => controls.dollyIn(1.1),
-        '-': () => controls.dollyOut(1.1),
+        // OrbitControls' dollyOut brings the camera nearer, dollyIn takes it away.
+        '+': () => controls.dollyOut(1.1),
+        '=': () => controls.dollyOut(1.1),
+        '-': () => controls.dollyIn(1.1),
         Home: () => resetShown(),
       };
       const act = keys[event.key];
@@ -193,6 +194,10 @@ export function createDrawing(rule) {
   const placeCamera = (state) => {
     camera.position.copy(state.position);
     controls.target.copy(state.target);
+    // Zooming stays within a range where the scene and the volume are
+    // still to be seen: it cannot lose them for good.
+    controls.minDistance = state.distance / 20;
+    controls.maxDistance = state.distance * 8;
     camera.near = state.distance / 100;
     camera.far = state.distance * 50;
     camera.updateProjectionMatrix();
