@@ -3,13 +3,9 @@
 // and a test holds the two equal): the corners of a view volume and where a
 // long frustum is cut, and where the observer stands. Points are [x, y, z];
 // matrices are arrays of four rows. No DOM, no three.js.
+import { apply } from './gl.js';
+import { cross, dot, normalise, scale, sub } from './vec.js';
 
-const sub = (a, b) => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-const dot = (a, b) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-const cross = (a, b) => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
-const scale = (a, s) => a.map((x) => x * s);
-const normalise = (a) => scale(a, 1 / Math.hypot(a[0], a[1], a[2]));
-const apply = (m, v) => m.map((row) => row[0] * v[0] + row[1] * v[1] + row[2] * v[2] + row[3] * v[3]);
 const multiply = (a, b) => a.map((row) => [0, 1, 2, 3].map((c) => row.reduce((sum, x, k) => sum + x * b[k][c], 0)));
 const radians = (degrees) => (degrees * Math.PI) / 180;
 

@@ -108,7 +108,7 @@ route();
 const header = document.querySelector('header');
 function measureSticky() {
   const root = document.documentElement.style;
-  root.setProperty('--header', `${header.offsetHeight}px`);
+  root.setProperty('--header', `${getComputedStyle(header).position === 'sticky' ? header.offsetHeight : 0}px`);
   const panes = [...document.querySelectorAll('main > section:not([hidden]) .panes.workspace')][0];
   const sticky = panes && getComputedStyle(panes).position === 'sticky' ? panes.offsetHeight : 0;
   root.setProperty('--sticky', `${sticky}px`);

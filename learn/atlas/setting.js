@@ -5,6 +5,7 @@
 import { ASPECT, factsOf, fieldsOf, lookAtRotation, VECTORS } from './gl.js';
 import { fmt, literal, parseNumber } from './numbers.js';
 import { cornersOf } from './outside.js';
+import { cross, dot, norm, sub } from './vec.js';
 
 const f32 = Math.fround;
 
@@ -23,8 +24,6 @@ export function withValue(state, key, value) {
   return next;
 }
 
-export const sameState = (a, b) =>
-  a.perspective === b.perspective && keysOf(a.perspective).every((key) => Object.is(valueOf(a, key), valueOf(b, key)));
 
 // The tried state from a view's record: its projection's values, its eye,
 // and, since the recording holds only the direction of view, a centre on
@@ -62,10 +61,6 @@ export function stateOf(record) {
   };
 }
 
-const sub = (a, b) => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-const cross = (a, b) => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
-const dot = (a, b) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-const norm = (a) => Math.hypot(a[0], a[1], a[2]);
 
 function decimals(x, tolerance) {
   for (let d = 0; d <= 12; ++d) {
