@@ -36,24 +36,32 @@ Volume VolumeOf(const glm::dmat4& projection, const glm::dmat4& modelview, bool 
   return volume;
 }
 
-Observer ObserverFor(const std::vector<glm::dvec3>& shown, const std::vector<glm::dvec3>& scene) {
+Observer ObserverFor(const glm::dmat4& modelview, const std::vector<glm::dvec3>& shown,
+                     const std::vector<glm::dvec3>& scene) {
+  // The camera's screen right, screen up and backward direction in world
+  // coordinates: the rows of the modelview's rotation.
+  glm::dvec3 camera_right, camera_up, camera_back;
+  for (int k = 0; k < 3; ++k) {
+    camera_right[k] = modelview[k][0];
+    camera_up[k] = modelview[k][1];
+    camera_back[k] = modelview[k][2];
+  }
   glm::dvec3 low(1e300), high(-1e300);
-  for (const glm::dvec3& p : scene) {
+  for (const glm::dvec3& p : shown) {
     low = glm::min(low, p);
     high = glm::max(high, p);
   }
   const glm::dvec3 centre = (low + high) / 2.0;
   const double tan_v = std::tan(glm::radians(rule::kObserverFovy) / 2);
   const double tan_h = tan_v * rule::kWidth / rule::kHeight;
-  Observer best{centre + glm::dvec3(0, 0, 100), centre};
-  double best_width = -1;
+  Observer first;
   for (double elevation : rule::kElevations) {
     for (double turn : rule::kTurns) {
-      const double azimuth = glm::radians(rule::kAzimuth + turn), up = glm::radians(elevation);
-      const glm::dvec3 away(std::sin(azimuth) * std::cos(up), std::sin(up),
-                            std::cos(azimuth) * std::cos(up));
+      const double t = glm::radians(turn), e = glm::radians(elevation);
+      const glm::dvec3 away = camera_back * (std::cos(t) * std::cos(e)) +
+                              camera_right * (std::sin(t) * std::cos(e)) + camera_up * std::sin(e);
       const glm::dvec3 forward = -away;
-      const glm::dvec3 right = glm::normalize(glm::cross(forward, glm::dvec3(0, 1, 0)));
+      const glm::dvec3 right = glm::normalize(glm::cross(forward, camera_up));
       const glm::dvec3 screen_up = glm::cross(right, forward);
       double distance = rule::kMinDistance;
       for (const glm::dvec3& p : shown) {
@@ -71,16 +79,13 @@ Observer ObserverFor(const std::vector<glm::dvec3>& shown, const std::vector<glm
         left = std::min(left, x);
         rightmost = std::max(rightmost, x);
       }
-      const Observer observer{centre + away * distance, centre};
+      const Observer observer{centre + away * distance, centre, camera_up};
       const double width = (rightmost - left) / 2;
       if (width >= rule::kSceneWidth) return observer;
-      if (width > best_width) {
-        best_width = width;
-        best = observer;
-      }
+      if (elevation == rule::kElevations[0] && turn == rule::kTurns[0]) first = observer;
     }
   }
-  return best;
+  return first;
 }
 
 std::vector<glm::dvec3> DocumentedScene() {

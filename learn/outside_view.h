@@ -22,15 +22,22 @@ struct Volume {
 Volume VolumeOf(const glm::dmat4& projection, const glm::dmat4& modelview, bool perspective,
                 const std::vector<glm::dvec3>& scene);
 
-// The observer looks at the centre of the scene from the first direction of
-// the rule's ring in which the scene spans the rule's share of the
-// picture's width when it stands as near as it can with every point of
-// shown inside the rule's fill of the picture; if none does, from the
-// direction where the scene is widest.
+// The observer stands on the camera's side, so that left and right agree
+// with the window: from straight behind the camera (the modelview's
+// rotation gives its screen right, screen up and backward direction), it
+// turns by one of the rule's turns about the camera's screen up and rises by
+// one of its elevations, and takes the camera's screen up as its own. It
+// looks at the centre of the box around shown, as near as it can stand
+// with every point of shown inside the rule's fill of the picture, from the
+// first direction (elevations, then turns) in which the scene spans the
+// rule's share of the picture's width; if none does (an eye far from the
+// scene), from the ring's first direction. An empty view's modelview is the identity: the
+// camera GL starts with, at the origin looking down -z.
 struct Observer {
-  glm::dvec3 eye, centre;
+  glm::dvec3 eye, centre, up;
 };
-Observer ObserverFor(const std::vector<glm::dvec3>& shown, const std::vector<glm::dvec3>& scene);
+Observer ObserverFor(const glm::dmat4& modelview, const std::vector<glm::dvec3>& shown,
+                     const std::vector<glm::dvec3>& scene);
 
 // The scene as documented: each axis from the origin to its end, then each
 // triangle's corners.

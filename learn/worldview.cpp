@@ -137,7 +137,9 @@ std::vector<uint8_t> Render(const RecordedFrame& frame, Observer* observer) {
   }
   const std::vector<glm::dvec3>& corners = volume.corners;
   const double cut_depth = volume.cut_depth;
-  *observer = ObserverFor(shown, scene_points);
+  // An empty view loads no matrix: GL's own camera stands at the origin.
+  *observer =
+      ObserverFor(frame.draws ? frame.modelview.matrix : glm::dmat4(1), shown, scene_points);
   const double distance = glm::distance(observer->eye, observer->centre);
 
   glViewport(0, 0, kWidth, kHeight);
@@ -149,7 +151,7 @@ std::vector<uint8_t> Render(const RecordedFrame& frame, Observer* observer) {
   glLoadMatrixd(glm::value_ptr(glm::perspective(
       glm::radians(rule::kObserverFovy), 1.0 * kWidth / kHeight, distance / 100, distance * 20)));
   glMatrixMode(GL_MODELVIEW);
-  glLoadMatrixd(glm::value_ptr(glm::lookAt(observer->eye, observer->centre, glm::dvec3(0, 1, 0))));
+  glLoadMatrixd(glm::value_ptr(glm::lookAt(observer->eye, observer->centre, observer->up)));
   DrawScene(scene);
   if (frame.draws) {
     DrawVolume(corners, cut_depth > 0);

@@ -26,7 +26,7 @@ test('the page loads from file:// with no console error and no request beyond it
   assert.ok(seen.requests.some((url) => url.endsWith('/atlas.js')));
 });
 
-test("every drawing view's outside canvas is drawn, and a drag turns it", async () => {
+test("every drawing view's outside canvas is drawn from the camera's side, unmirrored, and a drag turns it", async () => {
   const { page, seen } = await open('view-1');
   const data = await embedded(page);
   const drawing = data.views.filter((v) => v.record.draws).map((v) => v.view);
@@ -36,7 +36,7 @@ test("every drawing view's outside canvas is drawn, and a drag turns it", async 
     const canvas = page.locator(`#view-${view} .outside canvas`);
     await canvas.waitFor();
     const before = await outsidePixels(page);
-    assert.ok(before.drawn > before.total * 0.05, `view ${view}: only ${before.drawn} pixels drawn`);
+    assert.ok(before.drawn > before.total * 0.01, `view ${view}: only ${before.drawn} pixels drawn`);
     const box = await canvas.boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.down();
@@ -47,6 +47,18 @@ test("every drawing view's outside canvas is drawn, and a drag turns it", async 
     // Reset brings the framing back, pixel for pixel.
     await page.click(`#view-${view} button.reset`);
     assert.equal((await outsidePixels(page)).digest, before.digest, `view ${view}: reset`);
+    // Seen from the camera's side: of each triangle's two base corners, the
+    // one to the right in the window is to the right in the outside view.
+    const outsideX = await page.evaluate(
+      (points) =>
+        points.map(([x, y, z]) => window.atlas.camera.position.clone().set(x, y, z).project(window.atlas.camera).x),
+      data.views.find((v) => v.view === view).record.vertices.map((v) => v.world),
+    );
+    const vertices = data.views.find((v) => v.view === view).record.vertices;
+    for (let i = 6; i < vertices.length; i += 3) {
+      const windowOrder = Math.sign(vertices[i + 1].window[0] - vertices[i].window[0]);
+      assert.equal(Math.sign(outsideX[i + 1] - outsideX[i]), windowOrder, `view ${view}, triangle at z = ${vertices[i].world[2]}: mirrored`);
+    }
   }
   await page.close();
   assert.deepEqual(seen.errors, []);

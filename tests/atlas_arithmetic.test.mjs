@@ -202,12 +202,13 @@ test("the view volume's corners and cut, and the matched projections, are the do
 
 // ---- The outside view, as viewer-worldview draws it ----------------------------
 
-test("the page's outside view has viewer-worldview's volume, cut and observer, for every preset and fifty random settings", () => {
+// The presets, then `count` random valid settings of both kinds.
+function presetsAndRandomSettings(count) {
   const settings = Object.values(PRESETS);
   let seed = 7;
   const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32);
   const between = (low, high) => low + random() * (high - low);
-  while (settings.length < Object.keys(PRESETS).length + 50) {
+  while (settings.length < Object.keys(PRESETS).length + count) {
     const perspective = random() < 0.5;
     const values = perspective
       ? { fovy: between(5, 150), near: between(0.1, 20), far: between(30, 3000) }
@@ -215,6 +216,11 @@ test("the page's outside view has viewer-worldview's volume, cut and observer, f
     const state = { perspective, values, eye: [between(-90, 90), between(-90, 90), between(-90, 90)], centre: [between(-5, 5), between(-5, 5), between(-5, 5)], up: [between(-1, 1), 1, between(-1, 1)] };
     if (Object.keys(Setting.problems(state)).length === 0) settings.push(state);
   }
+  return settings;
+}
+
+test("the page's outside view has viewer-worldview's volume, cut and observer (eye, centre, up), for every preset and fifty random settings", () => {
+  const settings = presetsAndRandomSettings(50);
   const world = SCENE.vertices.map((v) => v.world);
   const facts = settings.map((s) => GL.factsOf(s, SCENE));
   const input = facts.map((f, i) => [f.perspective ? 1 : 0, ...[...f.projection.rows.flat(), ...f.modelview.rows.flat(), ...settings[i].eye].map((x) => x.toPrecision(17))].join(' ')).join('\n');
@@ -222,12 +228,36 @@ test("the page's outside view has viewer-worldview's volume, cut and observer, f
   assert.equal(printed.length, settings.length);
   facts.forEach((f, i) => {
     const volume = Outside.volumeOf(RULE, f.projection.rows, f.modelview.rows, f.perspective, world);
-    const observer = Outside.observerFor(RULE, [...world, settings[i].eye, ...volume.corners.slice(0, 4)], world);
-    const mine = [...volume.corners.flat(), volume.cutDepth, ...observer.eye, ...observer.centre];
+    const observer = Outside.observerFor(RULE, f.modelview.rows, [...world, settings[i].eye, ...volume.corners.slice(0, 4)], world);
+    const mine = [...volume.corners.flat(), volume.cutDepth, ...observer.eye, ...observer.centre, ...observer.up];
     const theirs = printed[i].split(' ').map(Number);
     assert.equal(theirs.length, mine.length);
     mine.forEach((x, k) => assert.ok(Math.abs(x - theirs[k]) <= 1e-9 * Math.max(1, Math.abs(theirs[k])), `setting ${i} (${JSON.stringify(settings[i])}), number ${k}: ${x} against ${theirs[k]}`));
   });
+});
+
+// For every preset and random settings: two points side by side before the
+// camera, the second to the right in its window, keep their order in the
+// outside view, seen from where the observer stands (gluLookAt's formula).
+test('the outside view stands on the camera\'s side: what is right in the window is right there too', () => {
+  const world = SCENE.vertices.map((v) => v.world);
+  for (const s of presetsAndRandomSettings(200)) {
+    const f = GL.factsOf(s, SCENE);
+    const volume = Outside.volumeOf(RULE, f.projection.rows, f.modelview.rows, f.perspective, world);
+    const observer = Outside.observerFor(RULE, f.modelview.rows, [...world, s.eye, ...volume.corners.slice(0, 4)], world);
+    const camera = expectedModelview(s);
+    const seen = expectedModelview(observer);
+    const ahead = Math.sqrt(dot(sub(s.centre, s.eye), sub(s.centre, s.eye)));
+    const point = (x) => s.eye.map((e, k) => e - camera[2][k] * ahead + camera[0][k] * x);
+    const outsideX = (p) => {
+      const [x, , z] = times(seen, [...p, 1]);
+      assert.ok(z < 0, `${JSON.stringify(s)}: the point is behind the observer`);
+      return x / -z;
+    };
+    for (const spread of [1, ahead / 4]) {
+      assert.ok(outsideX(point(spread)) > outsideX(point(-spread)), `${JSON.stringify(s)}: the window's right is left in the outside view`);
+    }
+  }
 });
 
 test("a vertex's steps put its own numbers into each formula, and name the plane it fails", () => {

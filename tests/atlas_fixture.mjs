@@ -139,7 +139,9 @@ export async function assertOutline(page, corners, what) {
       for (let dx = -2; dx <= 2; ++dx) {
         const i = 4 * ((Math.round(y) + dy) * canvas.width + Math.round(x) + dx);
         const [r, g, b] = canvas.data.subarray(i, i + 3);
-        if (r < 120 && g < 120 && b < 120) dark = true;
+        // An edge's grey, lighter where it is smoothed over two pixels or seen
+        // through a face, but never a colour.
+        if (r + g + b < 450 && Math.max(r, g, b) - Math.min(r, g, b) < 60) dark = true;
         // A saturated colour: the scene's, or the eye's magenta.
         if (Math.max(r, g, b) > 180 && Math.min(r, g, b) < 60) scene = true;
       }

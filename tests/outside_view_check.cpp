@@ -2,7 +2,7 @@
 // read from standard input, one a line: 1 or 0 (perspective or not), the
 // projection's 16 entries row by row, the modelview's likewise, the eye's 3
 // coordinates. For each it prints the volume's 24 corner coordinates, the
-// cut depth, and the observer's eye and centre, every number with all its
+// cut depth, and the observer's eye, centre and up, every number with all its
 // digits: the atlas's test holds the page's own geometry equal to this.
 #include <cstdio>
 #include <iostream>
@@ -25,11 +25,12 @@ int main() {
     std::vector<glm::dvec3> shown = scene;
     shown.push_back(eye);
     shown.insert(shown.end(), volume.corners.begin(), volume.corners.begin() + 4);
-    const Observer observer = ObserverFor(shown, scene);
+    const Observer observer = ObserverFor(matrices[1], shown, scene);
     for (const glm::dvec3& p : volume.corners) std::printf("%.17g %.17g %.17g ", p.x, p.y, p.z);
-    std::printf("%.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", volume.cut_depth, observer.eye.x,
-                observer.eye.y, observer.eye.z, observer.centre.x, observer.centre.y,
-                observer.centre.z);
+    std::printf("%.17g", volume.cut_depth);
+    for (const glm::dvec3& p : {observer.eye, observer.centre, observer.up})
+      std::printf(" %.17g %.17g %.17g", p.x, p.y, p.z);
+    std::printf("\n");
   }
   return 0;
 }

@@ -510,19 +510,28 @@ TEST(WorldView, DrawsViewTwosBoxWhereIndependentMathPutsIt) {
 }
 
 // Each outside view is framed for its view: the scene spans at least a third
-// of the picture's width.
-TEST(WorldView, FramesEveryViewSoThatTheSceneIsLarge) {
+// of the picture's width, and the eye (magenta) is in the picture of every
+// view that has one. Views 3 and the default stand their eye 90 units off,
+// three times the scene's size, and view 4 300 units, ten times: seen with
+// their eye, the scene is smaller, but still there.
+TEST(WorldView, FramesEveryViewSoThatTheSceneAndTheEyeAreSeen) {
   for (int view = 0; view <= 13; ++view) {
     const harness::Image world = ReadPng(Gallery() + "/world-" + std::to_string(view) + ".png");
-    int left = world.width, right = -1;
+    int left = world.width, right = -1, eye = 0;
     for (int y = 40; y < world.height; ++y) {
       for (int x = 0; x < world.width; ++x) {
-        if (!SceneColour(world.At(x, y))) continue;
+        const harness::Rgb p = world.At(x, y);
+        eye += p.r > 150 && p.b > 150 && p.g < 60;
+        if (!SceneColour(p)) continue;
         left = std::min(left, x);
         right = std::max(right, x);
       }
     }
-    EXPECT_GE(right - left, world.width / 3) << "view " << view;
+    const int share = view == 4 ? 20 : view == 3 || view == 0 ? 6 : 3;
+    EXPECT_GE(right - left, world.width / share) << "view " << view;
+    if (view <= 7) {
+      EXPECT_GE(eye, 50) << "view " << view << ": the eye is not to be seen";
+    }
   }
 }
 

@@ -137,9 +137,8 @@ export function createDrawing(rule) {
   ColorManagement.enabled = false;
   const renderer = makeRenderer(640, 480, true);
   const camera = new PerspectiveCamera(45, 4 / 3, 0.5, 5000);
-  const controls = new OrbitControls(camera, renderer ? renderer.domElement : document.createElement('canvas'));
-  controls.enableDamping = false;
-  controls.screenSpacePanning = true;
+  const controlled = renderer ? renderer.domElement : document.createElement('canvas');
+  let controls = null;
   const previewRenderer = renderer ? makeRenderer(WIDTH, HEIGHT, false) : null;
   if (previewRenderer) previewRenderer.domElement.className = 'preview-canvas';
   const previewCamera = new Camera();
@@ -155,7 +154,20 @@ export function createDrawing(rule) {
     drawing.renders += 1;
     if (drawing.firstRenderMs === null) drawing.firstRenderMs = performance.now();
   };
-  controls.addEventListener('change', drawing.render);
+
+  // OrbitControls turns about the camera's up as it was when they were made:
+  // they are made anew when a view's observer has another up.
+  const controlsAbout = (up) => {
+    if (controls && camera.up.equals(up)) return;
+    controls?.dispose();
+    camera.up.copy(up);
+    controls = new OrbitControls(camera, controlled);
+    controls.enableDamping = false;
+    controls.screenSpacePanning = true;
+    controls.addEventListener('change', drawing.render);
+    drawing.controls = controls;
+  };
+  controlsAbout(new Vector3(0, 1, 0));
 
   // The keyboard turns the outside view as the mouse does: arrows turn it,
   // + and - zoom, Home brings back its framing.
@@ -192,6 +204,7 @@ export function createDrawing(rule) {
   };
 
   const placeCamera = (state) => {
+    controlsAbout(state.up);
     camera.position.copy(state.position);
     controls.target.copy(state.target);
     // Zooming stays within a range where the scene and the volume are
@@ -210,8 +223,8 @@ export function createDrawing(rule) {
     scene.add(sceneObjects(facts.vertices));
     const world = facts.vertices.map((v) => v.world);
     const { corners } = Outside.volumeOf(rule, facts.projection.rows, facts.modelview.rows, facts.perspective, world);
-    const observer = Outside.observerFor(rule, [...world, facts.eye, ...corners.slice(0, 4)], world);
-    const home = { position: v3(observer.eye), target: v3(observer.centre) };
+    const observer = Outside.observerFor(rule, facts.modelview.rows, [...world, facts.eye, ...corners.slice(0, 4)], world);
+    const home = { position: v3(observer.eye), target: v3(observer.centre), up: v3(observer.up) };
     const distance = home.position.distanceTo(home.target);
     const outside = { scene, volume: null, home, saved: { ...home }, distance, eye: v3(facts.eye), marker: null, markedWorld: null, cutDepth: 0 };
     drawing.setVolume(outside, facts);
@@ -235,7 +248,7 @@ export function createDrawing(rule) {
 
   drawing.show = (outside, container, reset) => {
     resetShown = reset;
-    if (shownOutside) shownOutside.saved = { position: camera.position.clone(), target: controls.target.clone() };
+    if (shownOutside) shownOutside.saved = { position: camera.position.clone(), target: controls.target.clone(), up: camera.up.clone() };
     shownOutside = null;
     if (renderer) container.prepend(renderer.domElement);
     else if (!container.firstChild) container.append(noWebGL('the outside view'));

@@ -68,27 +68,32 @@ export function volumeOf(rule, projection, modelview, perspective, scene) {
   return { corners, cutDepth };
 }
 
-// The observer looks at the centre of the scene from the first direction of
-// the rule's ring (elevations, then turns from its azimuth) in which the
-// scene spans the rule's share of the picture's width when it stands as
-// near as it can with every point of `shown` inside the rule's fill of the
-// picture; if none does, from the direction where the scene is widest.
-export function observerFor(rule, shown, scene) {
+// The observer stands on the camera's side, so that left and right agree
+// with the window: from straight behind the camera (the modelview's rows
+// give its screen right, screen up and backward direction), it turns by one
+// of the rule's turns about the camera's screen up and rises by one of its
+// elevations, and takes the camera's screen up as its own. It looks at the
+// centre of the box around `shown`, as near as it can stand with every point
+// of `shown` inside the rule's fill of the picture, from the first direction
+// (elevations, then turns) in which the scene spans the rule's share of the
+// picture's width; if none does (an eye far from the scene), from the
+// ring's first direction.
+export function observerFor(rule, modelview, shown, scene) {
   const o = rule.observer;
-  const low = [0, 1, 2].map((k) => Math.min(...scene.map((p) => p[k])));
-  const high = [0, 1, 2].map((k) => Math.max(...scene.map((p) => p[k])));
+  const [cameraRight, cameraUp, cameraBack] = modelview.slice(0, 3).map((row) => row.slice(0, 3));
+  const low = [0, 1, 2].map((k) => Math.min(...shown.map((p) => p[k])));
+  const high = [0, 1, 2].map((k) => Math.max(...shown.map((p) => p[k])));
   const centre = low.map((x, k) => (x + high[k]) / 2);
   const tanV = Math.tan(radians(o.fovy) / 2);
   const tanH = (tanV * o.width) / o.height;
-  let best = { eye: [centre[0], centre[1], centre[2] + 100], centre };
-  let bestWidth = -1;
+  let first = null;
   for (const elevation of o.elevations) {
     for (const turn of o.turns) {
-      const azimuth = radians(o.azimuth + turn);
-      const up = radians(elevation);
-      const away = [Math.sin(azimuth) * Math.cos(up), Math.sin(up), Math.cos(azimuth) * Math.cos(up)];
+      const t = radians(turn);
+      const e = radians(elevation);
+      const away = [0, 1, 2].map((k) => cameraBack[k] * (Math.cos(t) * Math.cos(e)) + cameraRight[k] * (Math.sin(t) * Math.cos(e)) + cameraUp[k] * Math.sin(e));
       const forward = scale(away, -1);
-      const right = normalise(cross(forward, [0, 1, 0]));
+      const right = normalise(cross(forward, cameraUp));
       const screenUp = cross(right, forward);
       let distance = o.min_distance;
       for (const p of shown) {
@@ -109,14 +114,11 @@ export function observerFor(rule, shown, scene) {
         left = Math.min(left, x);
         rightmost = Math.max(rightmost, x);
       }
-      const observer = { eye: centre.map((c, k) => c + away[k] * distance), centre };
+      const observer = { eye: centre.map((c, k) => c + away[k] * distance), centre, up: cameraUp };
       const width = (rightmost - left) / 2;
       if (width >= o.scene_width) return observer;
-      if (width > bestWidth) {
-        bestWidth = width;
-        best = observer;
-      }
+      first ??= observer;
     }
   }
-  return best;
+  return first;
 }

@@ -130,7 +130,7 @@ function drawingSection(section, entry, drawing) {
     const kind = facts.perspective ? 'frustum' : 'box';
     const cut = outside.cutDepth > 0 ? `, cut short at ${fmt(Math.round(outside.cutDepth))} units` : '';
     drawing.describe(
-      `The scene from outside: the three axes and triangles, the eye at ${tuple(facts.eye)} and its view volume, a ${kind}${cut}. ${facts.summary}` +
+      `The scene from outside, seen from the camera's side: the three axes and triangles, the eye at ${tuple(facts.eye)} and its view volume, a ${kind}${cut}. ${facts.summary}` +
         ' Arrow keys turn it, + and − zoom, Home resets.',
       `This page's preview of the window for the tried values: ${facts.summary}`,
     );
@@ -236,7 +236,7 @@ function drawingSection(section, entry, drawing) {
   const outsideFigure = el(
     'figure',
     { class: 'outside' },
-    el('figcaption', { text: 'The scene from outside: drag to turn, wheel or pinch to zoom, right-drag or two fingers to pan' }),
+    el('figcaption', { text: 'The scene from outside, seen from the camera\'s side, so left and right are as in the window: drag to turn, wheel or pinch to zoom, right-drag or two fingers to pan' }),
     canvasSlot,
     el(
       'p',
