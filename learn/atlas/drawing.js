@@ -231,7 +231,8 @@ export function createDrawing(rule) {
     return outside;
   };
 
-  // The volume and the eye of the facts in force.
+  // The volume and the eye of the facts in force, drawn with the next
+  // render (the section marks its vertex next, which draws).
   drawing.setVolume = (outside, facts) => {
     const world = facts.vertices.map((v) => v.world);
     const { corners, cutDepth } = Outside.volumeOf(rule, facts.projection.rows, facts.modelview.rows, facts.perspective, world);
@@ -243,7 +244,7 @@ export function createDrawing(rule) {
     outside.cutDepth = cutDepth;
     outside.volume = volumeObjects(rule, corners.map(v3), cutDepth, outside.eye, v3(facts.direction).normalize(), outside.distance);
     outside.scene.add(outside.volume);
-    drawing.mark(outside, outside.markedWorld);
+    placeMarker(outside, outside.markedWorld);
   };
 
   drawing.show = (outside, container, reset) => {
@@ -264,7 +265,7 @@ export function createDrawing(rule) {
   };
 
   // The selected vertex in the outside view: a ball, and its ray from the eye.
-  drawing.mark = (outside, world) => {
+  const placeMarker = (outside, world) => {
     outside.markedWorld = world;
     if (outside.marker) {
       outside.scene.remove(outside.marker);
@@ -280,6 +281,9 @@ export function createDrawing(rule) {
       outside.marker = marker;
       outside.scene.add(marker);
     }
+  };
+  drawing.mark = (outside, world) => {
+    placeMarker(outside, world);
     if (shownOutside === outside) drawing.render();
   };
 
