@@ -1,6 +1,7 @@
 // What the atlas's browser tests share (tests/atlas.test.mjs, the page, and
 // tests/atlas_try.test.mjs, its Try panel and links): an atlas built by the
-// real generator from recordings of the real viewer into a scratch folder,
+// real generator from recordings of the real viewer (into a scratch folder,
+// or once for both by CTest),
 // headless Chromium (Debian's) opening it from a file:// URL, and the
 // readings and checks the tests make of it. The folder goes when the tests
 // pass, and is kept, and named, when one fails.
@@ -23,7 +24,9 @@ export const make = path.join(top, 'learn', 'atlas', 'make.mjs');
 export const explain = path.join(build, 'viewer-explain');
 
 export const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'atlas-test-'));
-export const atlasDir = path.join(scratch, 'atlas');
+// CTest builds one atlas for both test files (ATLAS_DIR); run alone, a file
+// builds its own.
+export const atlasDir = process.env.ATLAS_DIR ?? path.join(scratch, 'atlas');
 export let browser;
 let failed = false;
 
@@ -49,7 +52,7 @@ export function test(name, fn) {
 }
 
 before(async () => {
-  await run(process.execPath, [make, build, atlasDir], { timeout: 120_000 });
+  if (!process.env.ATLAS_DIR) await run(process.execPath, [make, build, atlasDir], { timeout: 120_000 });
   browser = await launch();
 });
 

@@ -1,7 +1,7 @@
 // The atlas's Try panel and links in a real browser (Debian's Chromium,
 // headless): one setting at a time, every number against what viewer-explain
 // prints, the matched projections, the row pasted into the real viewer,
-// hostile values and links, and the installed viewer-atlas.
+// hostile values and links, and the page's script as installed.
 // Usage: BUILD_DIR=build node --test tests/atlas_try.test.mjs
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -237,17 +237,19 @@ test('links: each setting reopens exactly, a broken part is named and the rest a
   assert.deepEqual([...seen.errors, ...fresh.seen.errors], []);
 });
 
-test('the installed viewer-atlas writes the same page, all 14 views and the Try panel, with no Node.js', async (t) => {
+// The page's script as CMake bundles it for the package (the package test
+// in learning_test runs the installed viewer-atlas itself, without Node.js,
+// and finds this script in its page): put in place of make.mjs's, it runs
+// every view and the Try panel alike.
+test("the page's script as installed runs all 14 views and the Try panel", async (t) => {
+  const installed = path.join(build, 'atlas-page', 'atlas.js');
   if (!process.env.INSTALLED_ATLAS) {
     t.skip('this build installs no viewer-atlas (VIEWER_ATLAS is off)');
     return;
   }
-  const root = path.join(scratch, 'installed');
-  await run('cmake', ['--install', build, '--prefix', root], { timeout: 60_000 });
   const dir = path.join(scratch, 'installed-atlas');
-  const env = { ...process.env, PATH: `${path.join(root, 'bin')}:/usr/bin:/bin` };
-  delete env.VIEWER_BINARY;
-  await run(path.join(root, 'bin', 'viewer-atlas'), [dir], { env, timeout: 120_000 });
+  fs.cpSync(atlasDir, dir, { recursive: true });
+  fs.copyFileSync(installed, path.join(dir, 'atlas.js'));
   const { page, seen } = await open('view-1', dir);
   assert.deepEqual(await page.$$eval('main > section.view', (s) => s.map((e) => e.id)), views.map((v) => `view-${v}`));
   for (const view of Object.keys(PRESETS)) {
