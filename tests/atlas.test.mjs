@@ -10,7 +10,7 @@ import { pathToFileURL } from 'node:url';
 import { launch } from '../learn/atlas/browser.mjs';
 import { views } from '../learn/atlas/views.mjs';
 import { expectedVolume, PRESETS } from './atlas_expected.mjs';
-import { assertOutline, atlasDir, browser, build, embedded, explain, explainText, make, open, outsidePixels, run, sceneWorld, scratch, setField, shownText, test, top } from './atlas_fixture.mjs';
+import { assertOutline, atlasDir, browser, build, embedded, explain, explainText, make, open, outsidePixels, run, sceneWorld, scratch, setField, shownText, test } from './atlas_fixture.mjs';
 
 test('the page loads from file:// with no console error and no request beyond its own files', async () => {
   const { page, seen } = await open('view-1');
@@ -257,39 +257,5 @@ test('views say what they are; the keyboard turns the outside view; a vertex sho
   const [x, y] = window.slice(1, -1).split(', ');
   assert.ok(steps[4].includes(`× 800 = ${x};`) && steps[4].includes(`× 600 = ${y} (pixels from the bottom)`), steps[4]);
   await page.close();
-  assert.deepEqual(seen.errors, []);
-});
-
-test('axe-core, every rule, finds nothing critical or serious on any section; no sideways scroll on a phone or a tablet', async () => {
-  const { page, seen } = await open('view-1');
-  await page.addScriptTag({ path: path.join(top, 'node_modules', 'axe-core', 'axe.min.js') });
-  const fragments = [...views.map((v) => `view-${v}`), 'compare-2-3', 'compare-1-8', 'view-1?try=ortho&left=-5&right=5&bottom=-4&top=4&near=1&far=200&eye=15,20,45&centre=0,5,0&up=0,1,0', 'view-2?try=persp&fovy=%'];
-  for (const fragment of fragments) {
-    await page.evaluate((f) => (location.hash = f), fragment);
-    if (fragment === 'view-1') await setField(page, '1', 'near', '0'); // a refused value on show
-    const whole = fragment === fragments[0];
-    const found = await page.evaluate(async (wholePage) => {
-      const rules = window.axe.getRules().map((r) => r.ruleId);
-      // The whole page once (for the rules about a page as a whole), then
-      // the header and the section on show: the hidden ones are not on it.
-      const shown = document.querySelector('main > section:not([hidden])');
-      const context = wholePage ? document : { include: [['header'], [`#${shown.id}`]] };
-      const result = await window.axe.run(context, { resultTypes: ['violations'], runOnly: { type: 'rule', values: rules } });
-      return result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious').map((v) => `${v.impact} ${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')}`);
-    }, whole);
-    assert.deepEqual(found, [], fragment);
-  }
-  await page.close();
-  for (const [width, height] of [[375, 667], [768, 1024]]) {
-    const small = await browser.newPage({ viewport: { width, height } });
-    await small.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-1`);
-    await small.waitForFunction(() => window.atlas && window.atlas.shown);
-    for (const fragment of [...views.map((v) => `view-${v}`), 'compare-2-3']) {
-      await small.evaluate((f) => (location.hash = f), fragment);
-      const wide = await small.evaluate(() => document.documentElement.scrollWidth);
-      assert.ok(wide <= width, `${fragment} at ${width} × ${height}: ${wide} px wide`);
-    }
-    await small.close();
-  }
   assert.deepEqual(seen.errors, []);
 });

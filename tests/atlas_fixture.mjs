@@ -1,7 +1,8 @@
-// What the atlas's browser tests share (tests/atlas.test.mjs, the page, and
-// tests/atlas_try.test.mjs, its Try panel and links): an atlas built by the
-// real generator from recordings of the real viewer (into a scratch folder,
-// or once for both by CTest),
+// What the atlas's browser tests share (tests/atlas.test.mjs, the page;
+// tests/atlas_try.test.mjs, its Try panel; tests/atlas_links.test.mjs,
+// hostile values and links; tests/atlas_access.test.mjs, keyboards, screens
+// and axe-core): an atlas built by the real generator from recordings of the
+// real viewer (into a scratch folder, or once for all by CTest),
 // headless Chromium (Debian's) opening it from a file:// URL, and the
 // readings and checks the tests make of it. The folder goes when the tests
 // pass, and is kept, and named, when one fails.
@@ -24,7 +25,7 @@ export const make = path.join(top, 'learn', 'atlas', 'make.mjs');
 export const explain = path.join(build, 'viewer-explain');
 
 export const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'atlas-test-'));
-// CTest builds one atlas for both test files (ATLAS_DIR); run alone, a file
+// CTest builds one atlas for all the test files (ATLAS_DIR); run alone, a file
 // builds its own.
 export const atlasDir = process.env.ATLAS_DIR ?? path.join(scratch, 'atlas');
 export let browser;
