@@ -167,7 +167,51 @@ void PrintText(const RecordedFrame& frame) {
     std::printf("   ndc %s  window %s  %s\n", Tuple(p.ndc, 3).c_str(), Tuple(p.window, 3).c_str(),
                 Verdict(p).c_str());
   }
+  std::printf(
+      "\nClipped (what GL rasterizes of each primitive that a clip plane cuts, after "
+      "clipping\nagainst -w <= x, y, z <= w, in the order left, right, bottom, top, "
+      "near, far):\n");
+  const std::vector<ClippedPrimitive> clipped = ClipPrimitives(frame);
+  if (clipped.empty()) std::printf("  nothing: every primitive lies wholly inside\n");
+  for (const ClippedPrimitive& c : clipped) {
+    std::string numbers;
+    for (const int n : c.vertices) numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
+    if (!c.dropped_by.empty()) {
+      std::printf("  %s %s: dropped, nothing of it is inside the %s plane\n", c.primitive.c_str(),
+                  numbers.c_str(), c.dropped_by.c_str());
+      continue;
+    }
+    std::printf("  %s %s: cut to %zu vertices\n", c.primitive.c_str(), numbers.c_str(),
+                c.result.size());
+    for (const ClippedVertex& v : c.result) {
+      const std::string what =
+          v.vertex > 0 ? "vertex " + std::to_string(v.vertex) : "new, " + v.made_by + " plane";
+      std::printf("    %-17s clip %s  ndc %s  window %s\n", what.c_str(), Tuple(v.clip, 4).c_str(),
+                  Tuple(v.ndc, 3).c_str(), Tuple(v.window, 3).c_str());
+    }
+  }
   std::printf("\n%s\n", Summary(frame).c_str());
+}
+
+// What clipping leaves of each primitive a plane cuts, every digit kept.
+std::string JsonClipped(const RecordedFrame& frame) {
+  std::string list;
+  for (const ClippedPrimitive& c : ClipPrimitives(frame)) {
+    std::string numbers, result;
+    for (const int n : c.vertices) numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
+    for (const ClippedVertex& v : c.result) {
+      result += std::string(result.empty() ? "" : ", ") +
+                "{\"vertex\": " + (v.vertex > 0 ? std::to_string(v.vertex) : "null") +
+                ", \"made_by\": " + (v.made_by.empty() ? "null" : JsonString(v.made_by)) +
+                ", \"clip\": " + JsonArray(v.clip, 4) + ", \"ndc\": " + JsonArray(v.ndc, 3) +
+                ", \"window\": " + JsonArray(v.window, 3) + "}";
+    }
+    list += std::string(list.empty() ? "" : ",") +
+            "\n    {\"primitive\": " + JsonString(c.primitive) + ", \"vertices\": [" + numbers +
+            "], \"dropped_by\": " + (c.dropped_by.empty() ? "null" : JsonString(c.dropped_by)) +
+            ", \"result\": [" + result + "]}";
+  }
+  return "[" + list + (list.empty() ? "]" : "\n  ]");
 }
 
 // The values of the call a matrix came from, each on its own: fovy, aspect,
@@ -237,7 +281,7 @@ void PrintJson(const RecordedFrame& frame) {
           ndc.c_str(), window.c_str(), why.c_str(), p.outside.empty() ? "true" : "false",
           outside.c_str(), i + 1 < frame.vertices.size() ? "," : "");
     }
-    std::printf("  ],\n");
+    std::printf("  ],\n  \"clipped\": %s,\n", JsonClipped(frame).c_str());
   }
   std::printf("  \"summary\": %s\n}\n", JsonString(Summary(frame)).c_str());
 }

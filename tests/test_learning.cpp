@@ -371,6 +371,195 @@ INSTANTIATE_TEST_SUITE_P(DrawingViews, ToolFacts, ::testing::Values(1, 2, 3, 4, 
                            return ViewName(param.param);
                          });
 
+// ---- What clipping leaves -------------------------------------------------------
+
+// The six planes as clip-space rows: a position c is inside where row . c >= 0.
+const glm::dvec4 kPlaneRows[6] = {{1, 0, 0, 1},  {-1, 0, 0, 1}, {0, 1, 0, 1},
+                                  {0, -1, 0, 1}, {0, 0, 1, 1},  {0, 0, -1, 1}};
+const char* const kPlaneNames[6] = {"left", "right", "bottom", "top", "near", "far"};
+
+// The part of a line or triangle inside the view volume, found apart from
+// explain's clipping: every point A + a (B - A) + b (C - A) is linear in
+// (a, b), so the part is the set where nine linear conditions hold (the
+// triangle's three and one for each plane), and its corners are where two
+// of their lines meet with all nine holding. A line is a = t, b = 0.
+std::vector<glm::dvec4> InsidePart(const std::vector<glm::dvec4>& clip) {
+  const bool line = clip.size() == 2;
+  const glm::dvec4 a = clip[0], ab = clip[1] - a, ac = line ? glm::dvec4(0) : clip[2] - a;
+  // Conditions as (ka, kb, k0): ka a + kb b + k0 >= 0.
+  std::vector<glm::dvec3> conditions = {{1, 0, 0}, {-1, line ? 0 : -1, 1}, {0, 1, 0}};
+  if (line) conditions[2] = {0, 0, 0};  // b = 0 is fixed for a line
+  for (const glm::dvec4& row : kPlaneRows)
+    conditions.push_back({glm::dot(row, ab), glm::dot(row, ac), glm::dot(row, a)});
+  const auto holds = [&](double u, double v) {
+    for (const glm::dvec3& k : conditions) {
+      if (k.x * u + k.y * v + k.z < -1e-9 * (std::fabs(k.x) + std::fabs(k.y) + std::fabs(k.z)))
+        return false;
+    }
+    return true;
+  };
+  std::vector<glm::dvec4> corners;
+  const auto add = [&](double u, double v) {
+    const glm::dvec4 p = a + ab * u + ac * v;
+    for (const glm::dvec4& q : corners) {
+      if (glm::length(p - q) <= 1e-9 * (1 + glm::length(p))) return;
+    }
+    corners.push_back(p);
+  };
+  for (size_t i = 0; i < conditions.size(); ++i) {
+    if (line) {  // where condition i is 0 along the line
+      if (conditions[i].x != 0 && holds(-conditions[i].z / conditions[i].x, 0))
+        add(-conditions[i].z / conditions[i].x, 0);
+      continue;
+    }
+    for (size_t j = i + 1; j < conditions.size(); ++j) {
+      const glm::dvec3 &p = conditions[i], &q = conditions[j];
+      const double det = p.x * q.y - p.y * q.x;
+      if (std::fabs(det) < 1e-12) continue;
+      const double u = (-p.z * q.y + p.y * q.z) / det, v = (-p.x * q.z + p.z * q.x) / det;
+      if (holds(u, v)) add(u, v);
+    }
+  }
+  return corners;
+}
+
+bool InsideWindowPolygon(const std::vector<glm::dvec2>& polygon, glm::dvec2 p, double margin) {
+  // Convex, either winding (its signed area says which): p lies at least
+  // margin inside every edge (a negative margin: at most that far outside).
+  double area = 0;
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    const glm::dvec2 a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+    area += a.x * b.y - a.y * b.x;
+  }
+  if (area == 0) return false;
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    const glm::dvec2 a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+    const double length = glm::length(b - a);
+    if (length == 0) continue;
+    const double side = ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / length;
+    if ((area > 0 ? side : -side) < margin) return false;
+  }
+  return true;
+}
+
+double DistanceToSegment(glm::dvec2 a, glm::dvec2 b, glm::dvec2 p) {
+  const glm::dvec2 ab = b - a;
+  const double t = glm::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0, 1.0);
+  return glm::length(p - (a + ab * t));
+}
+
+class ClippedPrimitives : public ::testing::TestWithParam<int> {};
+
+// explain's clipped primitives: the primitives it lists are exactly those
+// that are not wholly inside; what it keeps of each is the part inside the
+// volume as found above from the documented matrices (each new vertex on
+// the plane it names); and those parts, filled in window coordinates with
+// the primitives drawn whole, cover the real window's coloured pixels and
+// nothing else, a pixel or two at their edges aside.
+TEST_P(ClippedPrimitives, AreWhatLiesInsideTheVolumeAndCoverTheRealWindow) {
+  const ExpectedView& view = View(GetParam());
+  const std::string window_path = harness::TempPath("clipped-window.png");
+  const harness::RunResult json =
+      RunExplain({std::to_string(view.number), "--json", "--window", window_path});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json j = nlohmann::json::parse(json.out);
+  const harness::Image window = ReadPng(window_path);
+  std::filesystem::remove(window_path);
+  const glm::dmat4 to_clip = ProjectionOf(view) * CameraOf(view);
+  const nlohmann::json& vertices = j.at("vertices");
+  std::map<int, const nlohmann::json*> listed;
+  for (const nlohmann::json& c : j.at("clipped")) listed[c.at("vertices").at(0).get<int>()] = &c;
+
+  std::vector<std::vector<glm::dvec2>> triangles;
+  std::vector<std::pair<glm::dvec2, glm::dvec2>> lines;
+  for (size_t first = 0; first < vertices.size();) {
+    const bool line = vertices[first].at("primitive") == "line";
+    const size_t count = line ? 2 : 3;
+    std::vector<glm::dvec4> clip;
+    for (size_t k = first; k < first + count; ++k)
+      clip.push_back(to_clip * glm::dvec4(Vec<glm::dvec3>(vertices[k].at("world")), 1));
+    const std::vector<glm::dvec4> inside = InsidePart(clip);
+    bool whole = true;
+    for (const glm::dvec4& c : clip) {
+      for (const glm::dvec4& row : kPlaneRows) whole = whole && glm::dot(row, c) >= 0;
+    }
+    const int number = static_cast<int>(first + 1);
+    const std::string what =
+        "view " + std::to_string(view.number) + ", primitive from vertex " + std::to_string(number);
+    first += count;
+    std::vector<glm::dvec2> shown;
+    if (whole) {
+      EXPECT_EQ(listed.count(number), 0U) << what << " is wholly inside";
+      for (size_t k = 0; k < count; ++k)
+        shown.push_back(
+            Vec<glm::dvec3>(vertices[static_cast<size_t>(number - 1) + k].at("window")));
+    } else {
+      ASSERT_EQ(listed.count(number), 1U) << what << " is cut, and not listed";
+      const nlohmann::json& c = *listed[number];
+      if (inside.size() < count) {
+        EXPECT_FALSE(c.at("dropped_by").is_null()) << what << " is wholly outside";
+        EXPECT_TRUE(c.at("result").empty()) << what;
+        continue;
+      }
+      ASSERT_TRUE(c.at("dropped_by").is_null()) << what << " is dropped, yet a part is inside";
+      ASSERT_EQ(c.at("result").size(), inside.size()) << what;
+      for (const nlohmann::json& v : c.at("result")) {
+        const glm::dvec4 got = Vec<glm::dvec4>(v.at("clip"));
+        double nearest = 1e300;
+        for (const glm::dvec4& want : inside) nearest = std::min(nearest, glm::length(got - want));
+        EXPECT_LE(nearest, 1e-5 * (1 + glm::length(got))) << what << ": " << v.dump();
+        if (v.at("vertex").is_null()) {
+          const std::string plane = v.at("made_by");
+          const size_t k =
+              static_cast<size_t>(std::find(kPlaneNames, kPlaneNames + 6, plane) - kPlaneNames);
+          ASSERT_LT(k, 6U) << plane;
+          EXPECT_NEAR(glm::dot(kPlaneRows[k], got), 0, 1e-6 * (1 + glm::length(got)))
+              << what << ": not on the " << plane << " plane";
+        }
+        shown.push_back(Vec<glm::dvec3>(v.at("window")));
+      }
+    }
+    if (line) {
+      lines.push_back({shown[0], shown[1]});
+    } else {
+      triangles.push_back(shown);
+    }
+  }
+
+  // Every coloured pixel lies in a triangle or on a line, and every pixel
+  // well inside a triangle is coloured.
+  int coloured = 0, strays = 0, holes = 0;
+  for (int row = 0; row < window.height; ++row) {
+    for (int x = 0; x < window.width; ++x) {
+      const harness::Rgb p = window.At(x, row);
+      const glm::dvec2 at(x + 0.5, window.height - row - 0.5);
+      bool in = false, deep = false;
+      for (const std::vector<glm::dvec2>& t : triangles) {
+        in = in || InsideWindowPolygon(t, at, -1.5);
+        deep = deep || InsideWindowPolygon(t, at, 1.5);
+      }
+      for (const auto& [a, b] : lines) in = in || DistanceToSegment(a, b, at) <= 1.5;
+      const bool white = p.r > 250 && p.g > 250 && p.b > 250;
+      coloured += !white;
+      if (!white && !in && strays++ < 5) {
+        ADD_FAILURE() << "view " << view.number << ": pixel (" << x << ", " << row << ") is "
+                      << int(p.r) << ", " << int(p.g) << ", " << int(p.b);
+      }
+      holes += white && deep;
+    }
+  }
+  EXPECT_EQ(strays, 0) << "view " << view.number << ": coloured pixels outside every primitive";
+  EXPECT_EQ(holes, 0) << "view " << view.number << ": white pixels inside a triangle";
+  if (view.number != 4) {
+    EXPECT_GT(coloured, 1000) << "view " << view.number;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawingViews, ClippedPrimitives, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 0),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return ViewName(param.param);
+                         });
+
 TEST(ExplainCommand, ShowsPlainlyThatViewFourLiesBeyondTheFarPlane) {
   const harness::RunResult text = RunExplain({"4"});
   ASSERT_EQ(text.status, 0) << text.err;
@@ -381,6 +570,14 @@ TEST(ExplainCommand, ShowsPlainlyThatViewFourLiesBeyondTheFarPlane) {
   EXPECT_NE(text.out.find("Every one of the 15 vertices lies beyond the far plane"),
             std::string::npos)
       << text.out;
+  EXPECT_NE(text.out.find("  triangle 7, 8, 9: dropped, nothing of it is inside the far plane"),
+            std::string::npos);
+  // View 5 cuts each triangle's apex off at the top: four corners each, two
+  // of them new.
+  const harness::RunResult five = RunExplain({"5"});
+  EXPECT_NE(five.out.find("  triangle 13, 14, 15: cut to 4 vertices\n    new, top plane"),
+            std::string::npos)
+      << five.out;
   const harness::RunResult json = RunExplain({"4", "--json"});
   ASSERT_EQ(json.status, 0);
   EXPECT_NE(json.out.find("\"visible\": false, \"clipped_by\": [\"far\"]"), std::string::npos);

@@ -228,6 +228,90 @@ VertexPath Follow(const RecordedFrame& frame, const glm::dvec3& world) {
   return path;
 }
 
+namespace {
+
+// The planes as a signed distance: a clip position is inside where it is >= 0.
+struct ClipPlane {
+  const char* name;
+  int axis;     // 0 x, 1 y, 2 z
+  double sign;  // inside: w + sign * coordinate >= 0
+};
+constexpr ClipPlane kClipPlanes[] = {{"left", 0, 1}, {"right", 0, -1}, {"bottom", 1, 1},
+                                     {"top", 1, -1}, {"near", 2, 1},   {"far", 2, -1}};
+
+double Distance(const ClipPlane& plane, const glm::dvec4& c) {
+  return c.w + plane.sign * c[plane.axis];
+}
+
+ClippedVertex Placed(const RecordedFrame& frame, ClippedVertex v) {
+  v.ndc = glm::dvec3(v.clip) / v.clip.w;
+  const int* vp = frame.viewport;
+  v.window = {vp[0] + (v.ndc.x + 1) / 2 * vp[2], vp[1] + (v.ndc.y + 1) / 2 * vp[3],
+              (v.ndc.z + 1) / 2};
+  return v;
+}
+
+// Sutherland and Hodgman's clip of a polygon (closed) or a segment (open)
+// against one plane; a point where an edge crosses it is a new vertex.
+std::vector<ClippedVertex> ClipAgainst(const std::vector<ClippedVertex>& in, const ClipPlane& plane,
+                                       bool closed) {
+  std::vector<ClippedVertex> out;
+  const size_t n = in.size();
+  const size_t edges = closed ? n : n - 1;
+  if (!closed && Distance(plane, in[0].clip) >= 0) out.push_back(in[0]);
+  for (size_t i = 0; i < edges; ++i) {
+    const ClippedVertex& s = closed ? in[(i + n - 1) % n] : in[i];
+    const ClippedVertex& e = closed ? in[i] : in[i + 1];
+    const double ds = Distance(plane, s.clip), de = Distance(plane, e.clip);
+    // A vertex on the plane stays as it is: only an edge from one side to
+    // the other makes a new vertex.
+    if ((ds > 0 && de < 0) || (ds < 0 && de > 0)) {
+      ClippedVertex cut;
+      cut.made_by = plane.name;
+      cut.clip = s.clip + (e.clip - s.clip) * (ds / (ds - de));
+      out.push_back(cut);
+    }
+    if (de >= 0) out.push_back(e);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<ClippedPrimitive> ClipPrimitives(const RecordedFrame& frame) {
+  std::vector<ClippedPrimitive> clipped;
+  const std::vector<RecordedVertex>& v = frame.vertices;
+  for (size_t first = 0; first < v.size();) {
+    const size_t count = v[first].primitive == "line" ? 2 : 3;
+    if (first + count > v.size()) break;
+    ClippedPrimitive p;
+    p.primitive = v[first].primitive;
+    std::vector<ClippedVertex> polygon;
+    bool inside = true;
+    for (size_t k = first; k < first + count; ++k) {
+      ClippedVertex c;
+      c.vertex = static_cast<int>(k + 1);
+      c.clip = Follow(frame, v[k].world).clip;
+      for (const ClipPlane& plane : kClipPlanes) inside = inside && Distance(plane, c.clip) >= 0;
+      p.vertices.push_back(c.vertex);
+      polygon.push_back(c);
+    }
+    first += count;
+    if (inside) continue;
+    for (const ClipPlane& plane : kClipPlanes) {
+      polygon = ClipAgainst(polygon, plane, count == 3);
+      if (polygon.size() < count) {  // nothing of it left
+        polygon.clear();
+        p.dropped_by = plane.name;
+        break;
+      }
+    }
+    for (const ClippedVertex& c : polygon) p.result.push_back(Placed(frame, c));
+    clipped.push_back(p);
+  }
+  return clipped;
+}
+
 std::string Caption(const RecordedFrame& frame) {
   const std::string name = frame.view == "0" ? "default view" : "view " + frame.view;
   if (!frame.draws) return name + ": draws nothing";

@@ -65,6 +65,25 @@ struct VertexPath {
 };
 VertexPath Follow(const RecordedFrame& frame, const glm::dvec3& world);
 
+// What GL rasterizes of one line or triangle after clipping it against the
+// six planes of clip space, -w <= x, y, z <= w, taken in the order left,
+// right, bottom, top, near, far (each plane cuts what the ones before left).
+struct ClippedVertex {
+  int vertex = 0;       // the recorded vertex's number (from 1), or 0 for a new one
+  std::string made_by;  // for a new vertex, the plane that made it
+  glm::dvec4 clip;
+  glm::dvec3 ndc, window;
+};
+struct ClippedPrimitive {
+  std::string primitive;              // "line" or "triangle"
+  std::vector<int> vertices;          // its recorded vertices' numbers (from 1)
+  std::vector<ClippedVertex> result;  // what is rasterized; empty when dropped
+  std::string dropped_by;             // the plane that left nothing of it
+};
+// The primitives of the frame that cross the view volume or lie wholly
+// outside it, in the order drawn; those wholly inside are left out.
+std::vector<ClippedPrimitive> ClipPrimitives(const RecordedFrame& frame);
+
 // One line about the view: its projection call and camera, for captions.
 std::string Caption(const RecordedFrame& frame);
 
