@@ -8,6 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch } from '../learn/atlas/browser.mjs';
+import * as GL from '../learn/atlas/gl.js';
 import { views } from '../learn/atlas/views.mjs';
 import { expectedVolume, PRESETS } from './atlas_expected.mjs';
 import { assertOutline, atlasDir, browser, build, embedded, explain, explainText, make, open, outsidePixels, run, sceneWorld, scratch, setField, shownText, test } from './atlas_fixture.mjs';
@@ -111,7 +112,29 @@ test("view 4's summary names the far plane; comparing marks only the entries tha
   assert.deepEqual(seen.errors, []);
 });
 
-test('the embedded data match explain --json for every view', async () => {
+test("view 5 outlines what clipping leaves of each triangle in the window, and a tried setting outlines its own in the preview", async () => {
+  const { page, seen } = await open('view-5');
+  const data = await embedded(page);
+  const record = data.views.find((v) => v.view === '5').record;
+  const outline = (where) =>
+    page.evaluate((selector) => {
+      const svg = document.querySelector(selector);
+      return svg ? { polygons: svg.querySelectorAll('polygon').length, dots: svg.querySelectorAll('circle').length } : null;
+    }, `#view-5 ${where} .clip-outline`);
+  const newVertices = record.clipped.flatMap((c) => c.result).filter((r) => r.vertex === null).length;
+  assert.deepEqual(await outline('figure.window'), { polygons: 3, dots: newVertices });
+  assert.equal(await page.locator('#view-5 .clipped-primitive').count(), record.clipped.length);
+  assert.match(await page.locator('#view-5 .clipped-primitive[data-vertices="7,8,9"]').textContent(), /cut to 4 vertices, 2 of them new/);
+  // Top at 20: the apexes (y = 15) are inside, no triangle is cut.
+  await setField(page, '5', 'top', 20);
+  assert.equal(await outline('figure.window'), null);
+  assert.equal((await outline('figure.preview')).polygons, 0);
+  assert.equal(await page.locator('#view-5 .clipped-primitive[data-vertices="7,8,9"]').count(), 0);
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
+
+test('the embedded data match explain --json for every view, and the page clips as explain does', async () => {
   const { page } = await open('view-1');
   const data = await embedded(page);
   await page.close();
@@ -121,6 +144,22 @@ test('the embedded data match explain --json for every view', async () => {
     assert.equal(data.views[i].error, null);
     assert.deepEqual(data.views[i].record, JSON.parse(printed[i].stdout), `view ${view}`);
   });
+  // The page clips tried values itself: at the recorded clip coordinates it
+  // finds what explain found, vertex for vertex.
+  for (const { view, record } of data.views.filter((v) => v.record.draws)) {
+    const mine = GL.clippedOf(record.vertices, record.viewport);
+    assert.equal(mine.length, record.clipped.length, `view ${view}`);
+    if (view === '5') assert.equal(mine.filter((c) => c.result.length === 4).length, 3, 'view 5 cuts each triangle to four vertices');
+    mine.forEach((c, k) => {
+      const theirs = record.clipped[k];
+      assert.deepEqual([c.primitive, c.vertices, c.dropped_by, c.result.map((r) => [r.vertex, r.made_by])], [theirs.primitive, theirs.vertices, theirs.dropped_by, theirs.result.map((r) => [r.vertex, r.made_by])], `view ${view}`);
+      c.result.forEach((r, j) =>
+        ['clip', 'ndc', 'window'].forEach((key) =>
+          r[key].forEach((x, n) => assert.ok(Math.abs(x - theirs.result[j][key][n]) <= 1e-9 * Math.max(1, Math.abs(x)), `view ${view} ${key}: ${x} against ${theirs.result[j][key][n]}`)),
+        ),
+      );
+    });
+  }
 });
 
 test("the outside view shows view 2's box and view 1's cut frustum where the documented presets put them", async () => {

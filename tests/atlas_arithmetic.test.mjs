@@ -273,3 +273,27 @@ test("a vertex's steps put its own numbers into each formula, and name the plane
   const five = GL.factsOf(PRESETS[5], SCENE);
   assert.match(GL.stepsOf(five.vertices[8], SCENE.viewport)[2], /≤ y = [-0-9.e]+ ≤ [0-9.]+ ✗ beyond the top plane/);
 });
+
+// View 5's box (x -10 ... 10, y 0 ... 5) cuts each triangle's apex (y = 15)
+// off: the edges from the corners (x = -10 and 10 at y = 0) meet y = 5 a
+// third of the way up, at x = -20/3 and 20/3, pixels 133.333 and 666.667 of
+// 800, on the window's top row. The x axis leaves by the right plane.
+test('clipping keeps the part of each primitive inside the volume, with new vertices where edges cross a plane', () => {
+  const clipped = GL.factsOf(PRESETS[5], SCENE).clipped;
+  const red = clipped.find((c) => c.vertices.join() === '7,8,9');
+  assert.equal(red.dropped_by, null);
+  assert.deepEqual(red.result.map((r) => r.vertex), [null, 7, 8, null]);
+  assert.deepEqual(red.result.filter((r) => r.vertex === null).map((r) => r.made_by), ['top', 'top']);
+  const added = red.result.filter((r) => r.vertex === null).map((r) => r.window.slice(0, 2));
+  near(added, [[800 * (1 - 2 / 3) / 2, 600], [800 * (1 + 2 / 3) / 2, 600]], 1e-9, 'new vertices');
+  const xAxis = clipped.find((c) => c.vertices.join() === '1,2');
+  assert.deepEqual(xAxis.result.map((r) => [r.vertex, r.made_by]), [[1, null], [null, 'right']]);
+  near([xAxis.result[1].window.slice(0, 2)], [[800, 0]], 1e-9, 'x axis end');
+  // View 4: the whole scene lies beyond the far plane, every primitive is dropped there.
+  const four = GL.factsOf(PRESETS[4], SCENE).clipped;
+  assert.equal(four.length, 6);
+  assert.deepEqual([...new Set(four.map((c) => c.dropped_by))], ['far']);
+  // Views 2 and 1: the triangles' left corners lie beyond the left plane in 2; nothing is cut in 1.
+  assert.deepEqual(GL.factsOf(PRESETS[1], SCENE).clipped, []);
+  assert.ok(GL.factsOf(PRESETS[2], SCENE).clipped.every((c) => c.result.every((r) => r.clip[0] >= -r.clip[3] - 1e-12)));
+});

@@ -170,14 +170,20 @@ export const shownMatrices = (page, view) =>
     return { projection, modelview };
   }, view);
 
-// Every number the section shows as text: both matrices and, for each
-// vertex, its eye, clip, normalised-device and window coordinates.
+// Every number the section shows as text: both matrices, for each vertex
+// its eye, clip, normalised-device and window coordinates, and what
+// clipping leaves of each cut primitive.
 export const shownText = (page, view) =>
   page.evaluate((v) => {
     const section = document.getElementById(`view-${v}`);
     const matrices = [...section.querySelectorAll('.matrices table')].map((t) => [...t.querySelectorAll('tbody tr')].map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent)));
     const vertices = [...section.querySelectorAll('table.vertices tbody tr')].map((tr) => [...tr.children].slice(2, 7).map((td) => td.textContent));
-    return { matrices, vertices };
+    const clipped = [...section.querySelectorAll('.clipped-primitive')].map((block) => ({
+      vertices: block.dataset.vertices,
+      dropped: block.dataset.dropped || null,
+      rows: [...block.querySelectorAll('tbody tr')].map((tr) => [tr.classList.contains('new') ? 'new' : 'old', ...[...tr.querySelectorAll('td')].map((td) => td.textContent)]),
+    }));
+    return { matrices, vertices, clipped };
   }, view);
 
 // The numbers of explain's text, as explainText (above) reads them.
@@ -196,7 +202,16 @@ export async function readExplainText(view) {
     const ndc = /^ {3}ndc (\(.*\)) {2}window (\(.*\)) {2}/.exec(lines[i + 2]);
     vertices.push([head[2], eye[1], eye[2], ndc[1], ndc[2]]);
   }
-  return { matrices, vertices };
+  // What clipping leaves: each cut primitive's vertices, old or new, with
+  // their clip, device and window coordinates; or the plane that drops it.
+  const clipped = [];
+  for (const line of lines.slice(lines.findIndex((l) => l.startsWith('Clipped')))) {
+    const head = /^ {2}(?:line|triangle) ([\d, ]+): (?:cut to \d+ vertices|dropped, nothing of it is inside the (\w+) plane)$/.exec(line);
+    if (head) clipped.push({ vertices: head[1].split(', ').join(','), dropped: head[2] ?? null, rows: [] });
+    const row = /^ {4}(vertex \d+|new, \w+ plane) +clip (\(.*\)) {2}ndc (\(.*\)) {2}window (\(.*\))$/.exec(line);
+    if (row) clipped.at(-1).rows.push([row[1].startsWith('new') ? 'new' : 'old', row[2], row[3], row[4]]);
+  }
+  return { matrices, vertices, clipped };
 }
 
 // The section's facts agree with each other and with the documented

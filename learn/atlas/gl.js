@@ -121,6 +121,61 @@ export function follow(projection, modelview, viewport, world) {
   return { eye, clip, ndc, window, visible: clippedByPlanes.length === 0, clipped_by: clippedByPlanes };
 }
 
+// What GL rasterizes of each line and triangle that a clip plane cuts, as
+// viewer-explain lists it: clipped against -w <= x, y, z <= w plane by plane
+// (left, right, bottom, top, near, far), each plane cutting what the ones
+// before left (Sutherland and Hodgman). A vertex on a plane is inside and
+// makes no new vertex. Primitives wholly inside are left out; one with
+// nothing inside is dropped by the plane that left nothing.
+const CLIP_PLANES = [['left', 0, 1], ['right', 0, -1], ['bottom', 1, 1], ['top', 1, -1], ['near', 2, 1], ['far', 2, -1]];
+const distance = ([, axis, sign], c) => c[3] + sign * c[axis];
+
+function clipAgainst(points, plane, closed) {
+  const out = [];
+  const n = points.length;
+  if (!closed && distance(plane, points[0].clip) >= 0) out.push(points[0]);
+  for (let i = 0; i < (closed ? n : n - 1); ++i) {
+    const s = closed ? points[(i + n - 1) % n] : points[i];
+    const e = closed ? points[i] : points[i + 1];
+    const ds = distance(plane, s.clip);
+    const de = distance(plane, e.clip);
+    if ((ds > 0 && de < 0) || (ds < 0 && de > 0)) {
+      const t = ds / (ds - de);
+      out.push({ vertex: null, made_by: plane[0], clip: s.clip.map((x, k) => x + (e.clip[k] - x) * t) });
+    }
+    if (de >= 0) out.push(e);
+  }
+  return out;
+}
+
+export function clippedOf(vertices, viewport) {
+  const clipped = [];
+  for (let first = 0; first < vertices.length; ) {
+    const count = vertices[first].primitive === 'line' ? 2 : 3;
+    if (first + count > vertices.length) break;
+    let polygon = vertices.slice(first, first + count).map((v, k) => ({ vertex: first + k + 1, made_by: null, clip: v.clip }));
+    const numbers = polygon.map((p) => p.vertex);
+    first += count;
+    if (polygon.every((p) => CLIP_PLANES.every((plane) => distance(plane, p.clip) >= 0))) continue;
+    let droppedBy = null;
+    for (const plane of CLIP_PLANES) {
+      polygon = clipAgainst(polygon, plane, count === 3);
+      if (polygon.length < count) {
+        polygon = [];
+        droppedBy = plane[0];
+        break;
+      }
+    }
+    const result = polygon.map((p) => {
+      const ndc = p.clip.slice(0, 3).map((x) => x / p.clip[3]);
+      const window = [viewport[0] + ((ndc[0] + 1) / 2) * viewport[2], viewport[1] + ((ndc[1] + 1) / 2) * viewport[3], (ndc[2] + 1) / 2];
+      return { ...p, ndc, window };
+    });
+    clipped.push({ primitive: vertices[first - count].primitive, vertices: numbers, dropped_by: droppedBy, result });
+  }
+  return clipped;
+}
+
 // The sentence that sums a view's vertices up, as viewer-explain says it.
 export function summaryOf(vertices) {
   const n = vertices.length;
@@ -172,6 +227,7 @@ export function factsOf(state, scene, name = 'view') {
     eye: [...state.eye],
     direction,
     vertices,
+    clipped: clippedOf(vertices, scene.viewport),
     summary: summaryOf(vertices),
   };
 }

@@ -21,8 +21,65 @@ function recordedFacts(record) {
     eye: record.modelview.values.eye,
     direction: record.modelview.values.direction,
     vertices: record.vertices,
+    clipped: record.clipped ?? GL.clippedOf(record.vertices, record.viewport),
     summary: record.summary,
   };
+}
+
+// A primitive in words, by its first vertex: the x axis, the red triangle.
+function primitiveName(vertices, number) {
+  const name = vertexName(vertices, number - 1);
+  return vertices[number - 1].primitive === 'line' ? name.replace(/, (origin|far end)$/, '') : name.replace(/, .*$/, '');
+}
+
+const SVG = 'http://www.w3.org/2000/svg';
+// The outline of what clipping leaves of each cut triangle and line, over a
+// picture of the window (800 x 600, y from the bottom).
+function outlineOf(clipped, viewport) {
+  const svg = document.createElementNS(SVG, 'svg');
+  svg.setAttribute('class', 'clip-outline');
+  svg.setAttribute('viewBox', `0 0 ${viewport[2]} ${viewport[3]}`);
+  svg.setAttribute('aria-hidden', 'true');
+  for (const c of clipped) {
+    if (!c.result.length) continue;
+    const shape = document.createElementNS(SVG, c.primitive === 'line' ? 'polyline' : 'polygon');
+    shape.setAttribute('points', c.result.map((v) => `${v.window[0] - viewport[0]},${viewport[3] - (v.window[1] - viewport[1])}`).join(' '));
+    svg.append(shape);
+    for (const v of c.result.filter((r) => r.vertex === null)) {
+      const dot = document.createElementNS(SVG, 'circle');
+      dot.setAttribute('cx', v.window[0] - viewport[0]);
+      dot.setAttribute('cy', viewport[3] - (v.window[1] - viewport[1]));
+      dot.setAttribute('r', '6');
+      svg.append(dot);
+    }
+  }
+  return svg;
+}
+
+// The list of what clipping leaves: for each cut primitive its vertices, old
+// and new, with their clip, device and window coordinates.
+function clippedList(clipped, vertices) {
+  if (!clipped.length) return [el('p', { class: 'note', text: 'No primitive crosses a clip plane: every line and triangle is drawn whole.' })];
+  return clipped.map((c) => {
+    const name = `The ${primitiveName(vertices, c.vertices[0])} (vertices ${c.vertices.join(', ')})`;
+    const block = el('div', { class: 'clipped-primitive', 'data-vertices': c.vertices.join(','), 'data-dropped': c.dropped_by ?? '' });
+    if (c.dropped_by) {
+      block.append(el('p', { text: `${name}: dropped, nothing of it is inside the ${c.dropped_by} plane.` }));
+      return block;
+    }
+    const added = c.result.filter((r) => r.vertex === null).length;
+    const head = el('p', { text: `${name}: cut to ${c.result.length} vertices, ${added} of them new.` });
+    const table = el('table', { class: 'clipped' });
+    table.append(el('thead', {}, el('tr', {}, ...['vertex', 'clip', 'device', 'window'].map((h) => el('th', { scope: 'col', text: h })))));
+    const body = el('tbody');
+    for (const r of c.result) {
+      const what = r.vertex === null ? `new, on the ${r.made_by} plane` : `${r.vertex} (${vertexName(vertices, r.vertex - 1)})`;
+      body.append(el('tr', { class: r.vertex === null ? 'new' : '' }, el('th', { scope: 'row', text: what }), ...[r.clip, r.ndc, r.window].map((x) => el('td', { text: tuple(x) }))));
+    }
+    table.append(body);
+    block.append(head, scrollBox(`${name}, as clipped`, table));
+    return block;
+  });
 }
 
 // What a vertex of the scene is, in words: an axis's origin or far end (the
@@ -92,6 +149,8 @@ function drawingSection(section, entry, drawing) {
   const outside = drawing.outsideFor(recorded);
   const previewScene = drawing.previewSceneOf(record.vertices);
   const canvasSlot = el('div', { class: 'canvas-slot' });
+  const clippedBox = el('div', { class: 'clipped-box' });
+  let outlines = [];
   const rows = [];
 
   // The address holds the setting in force.
@@ -180,6 +239,10 @@ function drawingSection(section, entry, drawing) {
     if (tried && drawing.previewRenderer && previewSlot.contains(drawing.previewRenderer.domElement)) {
       drawing.renderPreview(previewScene, facts.projection.rows, facts.modelview.rows);
     }
+    clippedBox.replaceChildren(...clippedList(facts.clipped, record.vertices));
+    outlines.forEach((o) => o.remove());
+    outlines = [outlineOf(facts.clipped, record.viewport)];
+    (tried ? previewSlot : real.img.parentElement).append(outlines[0]);
     showMark(facts);
     describe(facts);
     drawing.shown = { view, tried, projection: facts.projection.rows, modelview: facts.modelview.rows };
@@ -297,6 +360,12 @@ function drawingSection(section, entry, drawing) {
     el('h3', { text: 'Every vertex, from the world to the window' }),
     scrollBox('Every vertex, from the world to the window', table),
     steps,
+    el('h3', { text: 'What GL draws after clipping' }),
+    el('p', {
+      class: 'note',
+      text: 'A line or triangle that crosses a clip plane is cut there in clip coordinates, against −w ≤ x, y, z ≤ w, one plane after another (left, right, bottom, top, near, far); where an edge crosses a plane a new vertex is made, and the polygon that is left is what GL fills. The window shows it outlined, new vertices as dots.',
+    }),
+    clippedBox,
   );
   panel.fill(v.recorded);
   update();
