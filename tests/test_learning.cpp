@@ -19,6 +19,7 @@
 #include "expected_views.h"
 #include "harness.h"
 #include "recorded_frame.h"
+#include "window_cover.h"
 
 namespace {
 
@@ -423,31 +424,6 @@ std::vector<glm::dvec4> InsidePart(const std::vector<glm::dvec4>& clip) {
   return corners;
 }
 
-bool InsideWindowPolygon(const std::vector<glm::dvec2>& polygon, glm::dvec2 p, double margin) {
-  // Convex, either winding (its signed area says which): p lies at least
-  // margin inside every edge (a negative margin: at most that far outside).
-  double area = 0;
-  for (size_t i = 0; i < polygon.size(); ++i) {
-    const glm::dvec2 a = polygon[i], b = polygon[(i + 1) % polygon.size()];
-    area += a.x * b.y - a.y * b.x;
-  }
-  if (area == 0) return false;
-  for (size_t i = 0; i < polygon.size(); ++i) {
-    const glm::dvec2 a = polygon[i], b = polygon[(i + 1) % polygon.size()];
-    const double length = glm::length(b - a);
-    if (length == 0) continue;
-    const double side = ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / length;
-    if ((area > 0 ? side : -side) < margin) return false;
-  }
-  return true;
-}
-
-double DistanceToSegment(glm::dvec2 a, glm::dvec2 b, glm::dvec2 p) {
-  const glm::dvec2 ab = b - a;
-  const double t = glm::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0, 1.0);
-  return glm::length(p - (a + ab * t));
-}
-
 class ClippedPrimitives : public ::testing::TestWithParam<int> {};
 
 // explain's clipped primitives: the primitives it lists are exactly those
@@ -526,32 +502,12 @@ TEST_P(ClippedPrimitives, AreWhatLiesInsideTheVolumeAndCoverTheRealWindow) {
     }
   }
 
-  // Every coloured pixel lies in a triangle or on a line, and every pixel
-  // well inside a triangle is coloured.
-  int coloured = 0, strays = 0, holes = 0;
-  for (int row = 0; row < window.height; ++row) {
-    for (int x = 0; x < window.width; ++x) {
-      const harness::Rgb p = window.At(x, row);
-      const glm::dvec2 at(x + 0.5, window.height - row - 0.5);
-      bool in = false, deep = false;
-      for (const std::vector<glm::dvec2>& t : triangles) {
-        in = in || InsideWindowPolygon(t, at, -1.5);
-        deep = deep || InsideWindowPolygon(t, at, 1.5);
-      }
-      for (const auto& [a, b] : lines) in = in || DistanceToSegment(a, b, at) <= 1.5;
-      const bool white = p.r > 250 && p.g > 250 && p.b > 250;
-      coloured += !white;
-      if (!white && !in && strays++ < 5) {
-        ADD_FAILURE() << "view " << view.number << ": pixel (" << x << ", " << row << ") is "
-                      << int(p.r) << ", " << int(p.g) << ", " << int(p.b);
-      }
-      holes += white && deep;
-    }
-  }
-  EXPECT_EQ(strays, 0) << "view " << view.number << ": coloured pixels outside every primitive";
-  EXPECT_EQ(holes, 0) << "view " << view.number << ": white pixels inside a triangle";
+  const WindowCover cover = CoverOf(window, triangles, lines);
+  EXPECT_EQ(cover.strays, 0) << "view " << view.number
+                             << ": coloured pixels outside every primitive" << cover.first_stray;
+  EXPECT_EQ(cover.holes, 0) << "view " << view.number << ": white pixels inside a triangle";
   if (view.number != 4) {
-    EXPECT_GT(coloured, 1000) << "view " << view.number;
+    EXPECT_GT(cover.coloured, 1000) << "view " << view.number;
   }
 }
 

@@ -1,0 +1,164 @@
+// The program's own frame routine in a real GL context, for random settings
+// of both kinds: what the tools' clipping keeps of each line and triangle
+// (with the matrices the real libGL built), filled in window coordinates
+// with the primitives that lie wholly inside, accounts for the pixels the
+// frame drew.
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/freeglut.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "gl_test_main.h"
+#include "recorded_frame.h"
+#include "viewer.h"
+#include "window_cover.h"
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+
+// The frame's picture: drawn into a framebuffer object of the window's
+// size, so that it is read back whole whatever the window system does with
+// the window itself.
+class Offscreen {
+ public:
+  Offscreen() {
+    glGenFramebuffers(1, &framebuffer_);
+    glGenRenderbuffers(2, renderbuffers_);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              renderbuffers_[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              renderbuffers_[1]);
+    glViewport(0, 0, kWidth, kHeight);
+  }
+  ~Offscreen() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(2, renderbuffers_);
+    glDeleteFramebuffers(1, &framebuffer_);
+  }
+  bool Complete() const {
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  harness::Image Picture() const {
+    std::vector<uint8_t> bottom_up(static_cast<size_t>(kWidth * kHeight * 3));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
+    harness::Image image{kWidth, kHeight, std::vector<uint8_t>(bottom_up.size())};
+    const size_t row = kWidth * 3;
+    for (size_t y = 0; y < kHeight; ++y) {
+      std::copy_n(&bottom_up[(kHeight - 1 - y) * row], row, &image.rgb[y * row]);
+    }
+    return image;
+  }
+
+ private:
+  GLuint framebuffer_ = 0, renderbuffers_[2] = {0, 0};
+};
+
+glm::dmat4 Current(GLenum which) {
+  glm::dmat4 m;
+  glGetDoublev(which, &m[0][0]);
+  return m;
+}
+
+// The scene as the frame draws it: the axes (from the origin to 20 on each)
+// as lines, then the triangles.
+std::vector<RecordedVertex> SceneVertices() {
+  std::vector<RecordedVertex> vertices;
+  for (int axis = 0; axis < 3; ++axis) {
+    glm::dvec3 end(0), colour(0);
+    end[axis] = 20;
+    colour[axis] = 1;
+    vertices.push_back({"line", colour, glm::dvec3(0)});
+    vertices.push_back({"line", colour, end});
+  }
+  for (const SceneTriangle& t : scene_triangles) {
+    for (const float* v : t.vertices) {
+      vertices.push_back({"triangle", glm::dvec3(t.color[0], t.color[1], t.color[2]),
+                          glm::dvec3(v[0], v[1], v[2])});
+    }
+  }
+  return vertices;
+}
+
+TEST(Clipping, WhatIsKeptOfEachPrimitiveCoversTheFrameForRandomSettings) {
+  Init();  // the state the viewer sets before its first frame: white, depth test
+  Offscreen offscreen;
+  ASSERT_TRUE(offscreen.Complete());
+  std::mt19937 random(20261222);
+  const auto between = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  int cut = 0;
+  for (int i = 0; i < 24; ++i) {
+    ViewPreset preset{};
+    const bool perspective = i % 2 == 0;
+    preset.projection = perspective ? Projection::kPerspective : Projection::kOrthographic;
+    if (perspective) {
+      const double values[6] = {between(15, 110), between(0.5, 20), between(40, 300), 0, 0, 0};
+      std::copy_n(values, 6, preset.params);
+    } else {
+      const double near = between(-20, 20);
+      const double values[6] = {between(-30, -2), between(2, 30), between(-30, -2),
+                                between(2, 30),   near,           near + between(20, 200)};
+      std::copy_n(values, 6, preset.params);
+    }
+    for (int k = 0; k < 3; ++k) {
+      preset.eye[k] = between(-60, 60);
+      preset.center[k] = between(-5, 5);
+    }
+    preset.up[0] = between(-0.3, 0.3);
+    preset.up[1] = 1;
+    RunFrame(preset, DrawTriangles);
+
+    RecordedFrame frame;
+    frame.draws = true;
+    frame.projection.matrix = Current(GL_PROJECTION_MATRIX);
+    frame.modelview.matrix = Current(GL_MODELVIEW_MATRIX);
+    frame.viewport[2] = kWidth;
+    frame.viewport[3] = kHeight;
+    frame.vertices = SceneVertices();
+    std::map<int, std::vector<glm::dvec2>> kept;
+    for (const ClippedPrimitive& c : ClipPrimitives(frame)) {
+      ++cut;
+      kept[c.vertices[0]];
+      for (const ClippedVertex& v : c.result) kept[c.vertices[0]].push_back(glm::dvec2(v.window));
+    }
+    std::vector<std::vector<glm::dvec2>> polygons;
+    std::vector<std::pair<glm::dvec2, glm::dvec2>> lines;
+    for (size_t first = 0; first < frame.vertices.size();) {
+      const bool line = frame.vertices[first].primitive == "line";
+      const size_t count = line ? 2 : 3;
+      std::vector<glm::dvec2> shown;
+      if (const auto found = kept.find(static_cast<int>(first + 1)); found != kept.end()) {
+        shown = found->second;
+      } else {
+        for (size_t k = first; k < first + count; ++k)
+          shown.push_back(glm::dvec2(Follow(frame, frame.vertices[k].world).window));
+      }
+      first += count;
+      if (shown.empty()) continue;  // dropped whole
+      if (line) {
+        lines.push_back({shown[0], shown[1]});
+      } else {
+        polygons.push_back(shown);
+      }
+    }
+    const WindowCover cover = CoverOf(offscreen.Picture(), polygons, lines);
+    EXPECT_EQ(cover.strays, 0) << "setting " << i << cover.first_stray;
+    EXPECT_EQ(cover.holes, 0) << "setting " << i;
+  }
+  EXPECT_GT(cut, 24);  // most settings cut something
+}
+
+}  // namespace
