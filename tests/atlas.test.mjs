@@ -11,7 +11,7 @@ import { launch } from '../learn/atlas/browser.mjs';
 import * as GL from '../learn/atlas/gl.js';
 import { views } from '../learn/atlas/views.mjs';
 import { expectedVolume, PRESETS } from './atlas_expected.mjs';
-import { assertOutline, atlasDir, browser, build, embedded, explain, explainText, make, open, outsidePixels, run, sceneWorld, scratch, setField, shownText, test } from './atlas_fixture.mjs';
+import { apply, assertOutline, atlasDir, canvasPixels, browser, build, embedded, explain, explainText, make, open, outsidePixels, run, sceneWorld, scratch, setField, shownText, test } from './atlas_fixture.mjs';
 
 test('the page loads from file:// with no console error and no request beyond its own files', async () => {
   const { page, seen } = await open('view-1');
@@ -125,6 +125,31 @@ test("view 5 outlines what clipping leaves of each triangle in the window, and a
   assert.deepEqual(await outline('figure.window'), { polygons: 3, dots: newVertices });
   assert.equal(await page.locator('#view-5 .clipped-primitive').count(), record.clipped.length);
   assert.match(await page.locator('#view-5 .clipped-primitive[data-vertices="7,8,9"]').textContent(), /cut to 4 vertices, 2 of them new/);
+  // In the outside view, the new vertices as yellow balls where the edges
+  // meet the box's top (y = 5), a third of the way up: x = -20/3 and 20/3.
+  const camera = await page.evaluate(() => ({
+    projection: window.atlas.camera.projectionMatrix.elements,
+    view: window.atlas.camera.matrixWorldInverse.elements,
+    width: window.atlas.renderer.domElement.width,
+    height: window.atlas.renderer.domElement.height,
+  }));
+  const canvas = await canvasPixels(page);
+  for (const z of [10, 0, -10]) {
+    for (const x of [-20 / 3, 20 / 3]) {
+      const clip = apply(camera.projection, apply(camera.view, [x, 5, z]).slice(0, 3));
+      const px = Math.round(((clip[0] / clip[3] + 1) / 2) * camera.width);
+      const py = Math.round(((1 - clip[1] / clip[3]) / 2) * camera.height);
+      let yellow = false;
+      for (let dy = -3; dy <= 3; ++dy) {
+        for (let dx = -3; dx <= 3; ++dx) {
+          const i = 4 * ((py + dy) * canvas.width + px + dx);
+          const [r, g, b] = canvas.data.subarray(i, i + 3);
+          yellow = yellow || (r > 200 && g > 180 && b < 90);
+        }
+      }
+      assert.ok(yellow, `no new vertex drawn at (${x}, 5, ${z}), canvas (${px}, ${py})`);
+    }
+  }
   // Top at 20: the apexes (y = 15) are inside, no triangle is cut.
   await setField(page, '5', 'top', 20);
   assert.equal(await outline('figure.window'), null);

@@ -67,17 +67,20 @@ function material(kind, color, opacity = 1) {
   if (!materials.has(key)) {
     if (kind === 'vertex-lines') materials.set(key, new LineBasicMaterial({ vertexColors: true }));
     else if (kind === 'lines') materials.set(key, new LineBasicMaterial({ color }));
+    // Drawn over everything, so that an outline on a face stays in sight.
+    else if (kind === 'overlay') materials.set(key, new LineBasicMaterial({ color, depthTest: false }));
+    else if (kind === 'overlay-solid') materials.set(key, new MeshBasicMaterial({ color, depthTest: false }));
     else if (kind === 'face') materials.set(key, new MeshBasicMaterial({ color, transparent: true, opacity, side: DoubleSide, depthWrite: false }));
     else materials.set(key, new MeshBasicMaterial({ color }));
   }
   return materials.get(key);
 }
 
-function lines(points, colors, color) {
+function lines(points, colors, color, kind = 'lines') {
   const geometry = new BufferGeometry();
   geometry.setAttribute('position', new Float32BufferAttribute(points.flatMap((p) => [p.x, p.y, p.z]), 3));
   if (colors) geometry.setAttribute('color', new Float32BufferAttribute(colors.flat(), 3));
-  return new LineSegments(geometry, colors ? material('vertex-lines') : material('lines', color));
+  return new LineSegments(geometry, colors ? material('vertex-lines') : material(kind, color));
 }
 
 function face(points, color, opacity) {
@@ -87,8 +90,8 @@ function face(points, color, opacity) {
   return new Mesh(geometry, material('face', color, opacity));
 }
 
-function ball(at, radius, color) {
-  const mesh = new Mesh(new SphereGeometry(radius, 16, 12), material('solid', color));
+function ball(at, radius, color, kind = 'solid') {
+  const mesh = new Mesh(new SphereGeometry(radius, 16, 12), material(kind, color));
   mesh.position.copy(at);
   return mesh;
 }
@@ -127,6 +130,31 @@ function volumeObjects(rule, corners, cutDepth, eye, direction, distance) {
   return group;
 }
 
+// What clipping keeps of each cut line and triangle, in the scene: its
+// outline in black, its new vertices as yellow balls, both drawn over the
+// scene so that a triangle in front does not hide them.
+function clippedObjects(facts, distance) {
+  const group = new Group();
+  group.name = 'clipped';
+  for (const c of facts.clipped) {
+    const world = Outside.worldOfClip(facts.projection.rows, facts.modelview.rows, c.result.map((r) => r.clip));
+    if (!world || !world.length) continue;
+    const points = world.map(v3);
+    const edges = [];
+    const closed = c.primitive === 'triangle';
+    for (let i = 0; i + (closed ? 0 : 1) < points.length; ++i) edges.push(points[i], points[(i + 1) % points.length]);
+    const outline = lines(pieces(edges, 16), null, 0x000000, 'overlay');
+    outline.renderOrder = 1;
+    group.add(outline);
+    for (const [i, r] of c.result.entries()) {
+      if (r.vertex !== null) continue;
+      const dot = ball(points[i], distance / 150, 0xffdd00, 'overlay-solid');
+      dot.renderOrder = 2;
+      group.add(dot);
+    }
+  }
+  return group;
+}
 
 // What a program driving the page reads as window.atlas (the tests, the
 // benchmark) is this object: the renderers and camera, how often and when it
@@ -243,6 +271,7 @@ export function createDrawing(rule) {
     outside.eye = v3(facts.eye);
     outside.cutDepth = cutDepth;
     outside.volume = volumeObjects(rule, corners.map(v3), cutDepth, outside.eye, v3(facts.direction).normalize(), outside.distance);
+    outside.volume.add(clippedObjects(facts, outside.distance));
     outside.scene.add(outside.volume);
     placeMarker(outside, outside.markedWorld);
   };

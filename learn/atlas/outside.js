@@ -47,6 +47,18 @@ export function cornersOf(projection, modelview) {
   return corners;
 }
 
+// Clip coordinates taken back to the world, through the inverse of
+// projection x modelview: where clipping's new vertices lie in the scene.
+// Null when the matrices have no inverse.
+export function worldOfClip(projection, modelview, clips) {
+  const toWorld = invert(multiply(projection, modelview));
+  if (!toWorld) return null;
+  return clips.map((c) => {
+    const p = apply(toWorld, c);
+    return [p[0] / p[3], p[1] / p[3], p[2] / p[3]];
+  });
+}
+
 // The corners, with a frustum that reaches further than the rule's factor
 // times the depth of the scene's farthest point (and its factor times the
 // near distance) cut there; cutDepth says where (0 when it is not cut).
