@@ -47,6 +47,23 @@ harness::RunResult RunExplain(const std::vector<std::string>& args) {
   return harness::Run(argv, 60);
 }
 
+// explain --json of a view with the window it recorded, once a view for
+// every test that reads them.
+struct ExplainedView {
+  harness::RunResult json;
+  harness::Image window;
+};
+const ExplainedView& Explained(int view) {
+  static std::map<int, ExplainedView> cache;
+  if (const auto found = cache.find(view); found != cache.end()) return found->second;
+  const std::string window_path = harness::TempPath("explained-window.png");
+  ExplainedView explained;
+  explained.json = RunExplain({std::to_string(view), "--json", "--window", window_path});
+  if (explained.json.status == 0) explained.window = ReadPng(window_path);
+  std::filesystem::remove(window_path);
+  return cache[view] = explained;
+}
+
 const std::string& Gallery();
 
 // ---- Every printed fact against independent math ------------------------------
@@ -351,7 +368,7 @@ class ToolFacts : public ::testing::TestWithParam<int> {};
 TEST_P(ToolFacts, ExplainAndTheGalleryPrintWhatIndependentMathGives) {
   const ExpectedView& view = View(GetParam());
   const std::string number = std::to_string(view.number);
-  const harness::RunResult json = RunExplain({number, "--json"});
+  const harness::RunResult& json = Explained(view.number).json;
   ASSERT_EQ(json.status, 0) << json.err;
   const harness::RunResult text = RunExplain({number});
   ASSERT_EQ(text.status, 0) << text.err;
@@ -434,13 +451,10 @@ class ClippedPrimitives : public ::testing::TestWithParam<int> {};
 // nothing else, a pixel or two at their edges aside.
 TEST_P(ClippedPrimitives, AreWhatLiesInsideTheVolumeAndCoverTheRealWindow) {
   const ExpectedView& view = View(GetParam());
-  const std::string window_path = harness::TempPath("clipped-window.png");
-  const harness::RunResult json =
-      RunExplain({std::to_string(view.number), "--json", "--window", window_path});
-  ASSERT_EQ(json.status, 0) << json.err;
-  const nlohmann::json j = nlohmann::json::parse(json.out);
-  const harness::Image window = ReadPng(window_path);
-  std::filesystem::remove(window_path);
+  const ExplainedView& explained = Explained(view.number);
+  ASSERT_EQ(explained.json.status, 0) << explained.json.err;
+  const nlohmann::json j = nlohmann::json::parse(explained.json.out);
+  const harness::Image& window = explained.window;
   const glm::dmat4 to_clip = ProjectionOf(view) * CameraOf(view);
   const nlohmann::json& vertices = j.at("vertices");
   std::map<int, const nlohmann::json*> listed;
