@@ -158,14 +158,19 @@ void PrintText(const RecordedFrame& frame) {
   }
   std::printf("Viewport: x %d, y %d, %d x %d pixels\n\n", frame.viewport[0], frame.viewport[1],
               frame.viewport[2], frame.viewport[3]);
-  std::printf("Vertices (window: pixels from the bottom left, depth 0 near ... 1 far):\n");
+  std::printf(
+      "Vertices (window: pixels from the bottom left, depth 0 near ... 1 far; depth buffer: what a "
+      "%d-bit buffer holds, depth x %ld rounded):\n",
+      kDepthBits, (1L << kDepthBits) - 1);
   int index = 0;
   for (const RecordedVertex& v : frame.vertices) {
     const VertexPath p = Follow(frame, v.world);
     std::printf("%2d %-8s world %s\n", ++index, v.primitive.c_str(), Tuple(v.world, 3).c_str());
     std::printf("   eye %s  clip %s\n", Tuple(p.eye, 4).c_str(), Tuple(p.clip, 4).c_str());
-    std::printf("   ndc %s  window %s  %s\n", Tuple(p.ndc, 3).c_str(), Tuple(p.window, 3).c_str(),
-                Verdict(p).c_str());
+    const std::string stored =
+        p.outside.empty() ? "  depth buffer " + std::to_string(StoredDepth(p.window.z)) : "";
+    std::printf("   ndc %s  window %s  %s%s\n", Tuple(p.ndc, 3).c_str(), Tuple(p.window, 3).c_str(),
+                Verdict(p).c_str(), stored.c_str());
   }
   std::printf(
       "\nClipped (what GL rasterizes of each primitive that a clip plane cuts, after "
@@ -275,11 +280,14 @@ void PrintJson(const RecordedFrame& frame) {
                    "so it has no normalised-device or window coordinates\"";
       std::printf(
           "    {\"primitive\": %s, \"color\": %s, \"world\": %s, \"eye\": %s, \"clip\": %s, "
-          "\"ndc\": %s, \"window\": %s%s, \"visible\": %s, \"clipped_by\": [%s]}%s\n",
+          "\"ndc\": %s, \"window\": %s%s, \"visible\": %s, \"clipped_by\": [%s], "
+          "\"depth_buffer\": %s}%s\n",
           JsonString(v.primitive).c_str(), JsonArray(v.color, 3).c_str(),
           JsonArray(v.world, 3).c_str(), JsonArray(p.eye, 4).c_str(), JsonArray(p.clip, 4).c_str(),
           ndc.c_str(), window.c_str(), why.c_str(), p.outside.empty() ? "true" : "false",
-          outside.c_str(), i + 1 < frame.vertices.size() ? "," : "");
+          outside.c_str(),
+          p.outside.empty() ? std::to_string(StoredDepth(p.window.z)).c_str() : "null",
+          i + 1 < frame.vertices.size() ? "," : "");
     }
     std::printf("  ],\n  \"clipped\": %s,\n", JsonClipped(frame).c_str());
   }

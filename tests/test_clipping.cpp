@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <random>
 
@@ -48,6 +49,14 @@ class Offscreen {
   }
   bool Complete() const {
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  // The depth buffer, bottom row first, as its 24-bit integers.
+  std::vector<uint32_t> Depth() const {
+    std::vector<uint32_t> depth(static_cast<size_t>(kWidth * kHeight));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth.data());
+    for (uint32_t& d : depth) d >>= 32 - kDepthBits;
+    return depth;
   }
   harness::Image Picture() const {
     std::vector<uint8_t> bottom_up(static_cast<size_t>(kWidth * kHeight * 3));
@@ -159,6 +168,75 @@ TEST(Clipping, WhatIsKeptOfEachPrimitiveCoversTheFrameForRandomSettings) {
     EXPECT_EQ(cover.holes, 0) << "setting " << i;
   }
   EXPECT_GT(cut, 24);  // most settings cut something
+}
+
+// The depth buffer of the frame holds what the tools compute: at the pixel
+// under each triangle's centroid, where that triangle is in front, the
+// stored integer is StoredDepth of the triangle's window depth there (window
+// depth is linear across the window), to two steps: the rasterizer
+// interpolates depth in single precision, whose 24-bit mantissa is about as
+// fine as the buffer's steps in the upper half of the range. For every
+// preset and random settings.
+TEST(Depth, TheBufferHoldsTheComputedIntegersToTwoSteps) {
+  Init();
+  Offscreen offscreen;
+  ASSERT_TRUE(offscreen.Complete());
+  std::mt19937 random(7);
+  const auto between = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  std::vector<ViewPreset> presets(view_presets, view_presets + 8);
+  for (int i = 0; i < 16; ++i) {
+    ViewPreset p = view_presets[1];
+    p.params[0] = between(15, 90);
+    p.params[1] = between(0.05, 30);  // the near plane sets the precision
+    p.params[2] = between(60, 3000);
+    for (int k = 0; k < 3; ++k) p.eye[k] = between(-50, 50) + (k == 2 ? 60 : 0);
+    presets.push_back(p);
+  }
+  int checked = 0;
+  long worst = 0;
+  for (size_t i = 0; i < presets.size(); ++i) {
+    RunFrame(presets[i], DrawTriangles);
+    RecordedFrame frame;
+    frame.projection.matrix = Current(GL_PROJECTION_MATRIX);
+    frame.modelview.matrix = Current(GL_MODELVIEW_MATRIX);
+    frame.viewport[2] = kWidth;
+    frame.viewport[3] = kHeight;
+    const std::vector<uint32_t> depth = offscreen.Depth();
+    const harness::Image picture = offscreen.Picture();
+    for (const SceneTriangle& t : scene_triangles) {
+      glm::dvec3 w[3];
+      for (int k = 0; k < 3; ++k) {
+        const float* v = t.vertices[k];
+        w[k] = Follow(frame, glm::dvec3(v[0], v[1], v[2])).window;
+      }
+      const glm::dvec3 centroid = (w[0] + w[1] + w[2]) / 3.0;
+      const int x = static_cast<int>(std::floor(centroid.x)),
+                y = static_cast<int>(std::floor(centroid.y));
+      if (x < 1 || y < 1 || x >= kWidth - 1 || y >= kHeight - 1 || centroid.z < 0 || centroid.z > 1)
+        continue;
+      const harness::Rgb seen = picture.At(x, kHeight - 1 - y);
+      if (seen.r != static_cast<int>(t.color[0] * 255) ||
+          seen.g != static_cast<int>(t.color[1] * 255) ||
+          seen.b != static_cast<int>(t.color[2] * 255))
+        continue;  // another triangle is in front there
+      // The triangle's window depth at the pixel's centre, from its plane.
+      const glm::dvec3 normal = glm::cross(w[1] - w[0], w[2] - w[0]);
+      const double z =
+          w[0].z - (normal.x * (x + 0.5 - w[0].x) + normal.y * (y + 0.5 - w[0].y)) / normal.z;
+      const long want = StoredDepth(z);
+      const long got = depth[static_cast<size_t>(y * kWidth + x)];
+      worst = std::max(worst, std::labs(got - want));
+      EXPECT_LE(std::labs(got - want), 2)
+          << "setting " << i << ", triangle of colour " << t.color[0] << t.color[1] << t.color[2]
+          << ": stored " << got << ", computed " << want;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 20);
+  std::printf("%d triangle centres checked; the stored depth differs by at most %ld steps\n",
+              checked, worst);
 }
 
 }  // namespace

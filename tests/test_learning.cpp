@@ -75,6 +75,7 @@ struct PrintedVertex {
   glm::dvec3 world{0.0}, ndc{0.0}, window{0.0};
   glm::dvec4 eye{0.0}, clip{0.0};
   std::vector<std::string> clipped_by;
+  long stored_depth = -1;  // what the depth buffer holds, for a vertex inside
 };
 struct Printed {
   std::string form;
@@ -142,6 +143,7 @@ Printed FromJson(const std::string& out) {
     vertex.window = Vec<glm::dvec3>(v.at("window"));
     vertex.clipped_by = v.at("clipped_by").get<std::vector<std::string>>();
     EXPECT_EQ(v.at("visible").get<bool>(), vertex.clipped_by.empty());
+    if (!v.at("depth_buffer").is_null()) vertex.stored_depth = v.at("depth_buffer").get<long>();
     p.vertices.push_back(vertex);
   }
   return p;
@@ -168,7 +170,7 @@ Printed FromText(const std::string& out) {
   const std::regex vertex_head(R"(^ ?\d+ (line|triangle) +world (\([^()]*\))$)");
   const std::regex vertex_eye(R"(^   eye (\([^()]*\))  clip (\([^()]*\))$)");
   const std::regex vertex_ndc(
-      R"(^   ndc (\([^()]*\))  window (\([^()]*\))  (visible|clipped: beyond (.*) planes?)$)");
+      R"(^   ndc (\([^()]*\))  window (\([^()]*\))  (visible|clipped: beyond (.*?) planes?)(  depth buffer (\d+))?$)");
   glm::dmat4* matrix = nullptr;
   int row = 0;
   std::smatch m;
@@ -209,6 +211,7 @@ Printed FromText(const std::string& out) {
     } else if (std::regex_match(line, m, vertex_ndc) && !p.vertices.empty()) {
       p.vertices.back().ndc = Vec<glm::dvec3>(NumbersIn(m[1]));
       p.vertices.back().window = Vec<glm::dvec3>(NumbersIn(m[2]));
+      if (m[5].matched) p.vertices.back().stored_depth = std::stol(m[6]);
       const std::string planes = m[4];
       const std::regex name("[a-z]+");
       for (std::sregex_iterator it(planes.begin(), planes.end(), name), end; it != end; ++it)
@@ -350,6 +353,14 @@ void ExpectFacts(const Printed& p, const ExpectedView& view) {
     ExpectPrinted(got.window.z, window.z, p.digits, 1, "window depth");
     const std::vector<std::string> planes = PlanesOutside(clip);
     EXPECT_EQ(got.clipped_by, planes);
+    // A vertex inside: the depth buffer's 24-bit integer for its window
+    // depth (one step of rounding between GLM's matrices and the recorded).
+    if (planes.empty()) {
+      EXPECT_NEAR(static_cast<double>(got.stored_depth), std::round(window.z * 16777215.0), 1)
+          << "depth buffer";
+    } else {
+      EXPECT_EQ(got.stored_depth, -1) << "a vertex outside has no stored depth";
+    }
     inside += planes.empty();
     beyond_far += std::find(planes.begin(), planes.end(), "far") != planes.end();
   }

@@ -1,5 +1,6 @@
 #include "recorded_frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -226,6 +227,11 @@ VertexPath Follow(const RecordedFrame& frame, const glm::dvec3& world) {
   if (c.z < -c.w) path.outside.push_back("near");
   if (c.z > c.w) path.outside.push_back("far");
   return path;
+}
+
+long StoredDepth(double window_depth) {
+  const double steps = static_cast<double>((1L << kDepthBits) - 1);
+  return std::lround(std::clamp(window_depth, 0.0, 1.0) * steps);
 }
 
 namespace {

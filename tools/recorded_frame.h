@@ -65,6 +65,11 @@ struct VertexPath {
 };
 VertexPath Follow(const RecordedFrame& frame, const glm::dvec3& world);
 
+// What a 24-bit depth buffer holds for a window depth from 0 to 1: the
+// depth as a fixed-point fraction, round(depth x (2^24 - 1)).
+constexpr int kDepthBits = 24;
+long StoredDepth(double window_depth);
+
 // What GL rasterizes of one line or triangle after clipping it against the
 // six planes of clip space, -w <= x, y, z <= w, taken in the order left,
 // right, bottom, top, near, far (each plane cuts what the ones before left).
