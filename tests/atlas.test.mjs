@@ -9,6 +9,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch } from '../learn/atlas/browser.mjs';
 import * as GL from '../learn/atlas/gl.js';
+import { fmt } from '../learn/atlas/numbers.js';
 import { views } from '../learn/atlas/views.mjs';
 import { expectedVolume, PRESETS } from './atlas_expected.mjs';
 import { apply, assertOutline, atlasDir, canvasPixels, browser, build, embedded, explain, explainText, make, open, outsidePixels, run, sceneWorld, scratch, setField, shownText, test } from './atlas_fixture.mjs';
@@ -155,6 +156,26 @@ test("view 5 outlines what clipping leaves of each triangle in the window, and a
   assert.equal(await outline('figure.window'), null);
   assert.equal((await outline('figure.preview')).polygons, 0);
   assert.equal(await page.locator('#view-5 .clipped-primitive[data-vertices="7,8,9"]').count(), 0);
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
+
+// The step of the depth buffer at view 1's red triangle: its centre (0, 5,
+// 10) lies d along the line of sight, and gluPerspective's window depth
+// f / (f - n) x (1 - n / d) makes one step (f - n) d^2 / (f n 16777215).
+test('the depth plot gives each triangle the step of a 24-bit buffer at its distance, and follows a tried near plane', async () => {
+  const { page, seen } = await open('view-1');
+  const eye = [15, 20, 45];
+  const look = [0, 5, 0].map((c, k) => c - eye[k]);
+  const length = Math.hypot(...look);
+  const d = [0, 5, 10].reduce((sum, c, k) => sum + ((c - eye[k]) * look[k]) / length, 0);
+  const stepAt = (n, f) => ((f - n) * d * d) / (f * n * 16777215);
+  const first = () => page.locator('#view-1 .depth-steps li').first().textContent();
+  assert.equal(await first(), `red triangle at distance ${fmt(d)}: one step spans ${fmt(stepAt(1, 1500))} units.`);
+  assert.equal(await page.locator('#view-1 svg.depth-plot circle').count(), 3);
+  assert.match(await page.locator('#view-1 svg.depth-plot').getAttribute('aria-label'), /red triangle at distance/);
+  await setField(page, '1', 'near', 0.1);
+  assert.equal(await first(), `red triangle at distance ${fmt(d)}: one step spans ${fmt(stepAt(0.1, 1500))} units.`);
   await page.close();
   assert.deepEqual(seen.errors, []);
 });

@@ -297,3 +297,29 @@ test('clipping keeps the part of each primitive inside the volume, with new vert
   assert.deepEqual(GL.factsOf(PRESETS[1], SCENE).clipped, []);
   assert.ok(GL.factsOf(PRESETS[2], SCENE).clipped.every((c) => c.result.every((r) => r.clip[0] >= -r.clip[3] - 1e-12)));
 });
+
+// A 24-bit buffer holds round(depth x 16777215). Its step along the line of
+// sight: for gluPerspective, window depth is f / (f - n) x (1 - n / d), so a
+// step spans (f - n) d^2 / (f n 16777215); for glOrtho, (f - n) / 16777215.
+test("the depth buffer's integers and its step at each distance are the documented ones", async () => {
+  const Depth = await import('../learn/atlas/depth.js');
+  assert.deepEqual([0, 0.5, 1, 1.5, -1].map(Depth.storedDepth), [0, 8388608, 16777215, 16777215, 0]);
+  const one = GL.factsOf(PRESETS[1], SCENE);
+  for (const d of [1, 10, 40.704, 300, 1500]) {
+    const want = ((1500 - 1) * d * d) / (1500 * 1 * 16777215);
+    const got = Depth.depthStepAt(one.projection.rows, d);
+    assert.ok(Math.abs(got - want) <= 1e-6 * want, `view 1 at ${d}: ${got}, want ${want}`);
+    const z = (1500 / 1499) * (1 - 1 / d);
+    assert.ok(Math.abs(Depth.windowDepthAt(one.projection.rows, d) - z) <= 1e-6, `window depth at ${d}`);
+  }
+  const two = GL.factsOf(PRESETS[2], SCENE);
+  for (const d of [0, 45, 200]) assert.ok(Math.abs(Depth.depthStepAt(two.projection.rows, d) - 200 / 16777215) <= 1e-15);
+  // View 1's triangles: the red one nearest, 40.704 units along the line of sight.
+  const profile = Depth.depthProfile(one.projection.rows, true, 1, 1500, one.vertices);
+  assert.deepEqual(profile.triangles.map((t) => t.first), [7, 10, 13]);
+  assert.equal(fmt(profile.triangles[0].distance), '40.704');
+  assert.equal(profile.curve[0][0], 1);
+  assert.ok(Math.abs(profile.curve.at(-1)[0] - 1500) < 1e-9);
+  // Each vertex inside carries its stored integer, each one outside none.
+  assert.ok(one.vertices.every((v) => v.depth_buffer === (v.visible ? Depth.storedDepth(v.window[2]) : null)));
+});

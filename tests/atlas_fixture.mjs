@@ -171,13 +171,13 @@ export const shownMatrices = (page, view) =>
   }, view);
 
 // Every number the section shows as text: both matrices, for each vertex
-// its eye, clip, normalised-device and window coordinates, and what
-// clipping leaves of each cut primitive.
+// its eye, clip, normalised-device and window coordinates and the integer
+// the depth buffer holds, and what clipping leaves of each cut primitive.
 export const shownText = (page, view) =>
   page.evaluate((v) => {
     const section = document.getElementById(`view-${v}`);
     const matrices = [...section.querySelectorAll('.matrices table')].map((t) => [...t.querySelectorAll('tbody tr')].map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent)));
-    const vertices = [...section.querySelectorAll('table.vertices tbody tr')].map((tr) => [...tr.children].slice(2, 7).map((td) => td.textContent));
+    const vertices = [...section.querySelectorAll('table.vertices tbody tr')].map((tr) => [...[...tr.children].slice(2, 7), tr.children[8]].map((td) => td.textContent));
     const clipped = [...section.querySelectorAll('.clipped-primitive')].map((block) => ({
       vertices: block.dataset.vertices,
       dropped: block.dataset.dropped || null,
@@ -199,8 +199,8 @@ export async function readExplainText(view) {
     const head = /^ ?\d+ (line|triangle) +world (\(.*\))$/.exec(lines[i]);
     if (!head) continue;
     const eye = /^ {3}eye (\(.*\)) {2}clip (\(.*\))$/.exec(lines[i + 1]);
-    const ndc = /^ {3}ndc (\(.*\)) {2}window (\(.*\)) {2}/.exec(lines[i + 2]);
-    vertices.push([head[2], eye[1], eye[2], ndc[1], ndc[2]]);
+    const ndc = /^ {3}ndc (\(.*\)) {2}window (\(.*\)) {2}.*?(?: {2}depth buffer (\d+))?$/.exec(lines[i + 2]);
+    vertices.push([head[2], eye[1], eye[2], ndc[1], ndc[2], ndc[3] ?? '\u2014']);
   }
   // What clipping leaves: each cut primitive's vertices, old or new, with
   // their clip, device and window coordinates; or the plane that drops it.

@@ -12,6 +12,7 @@
 // Matrices are arrays of four rows. A setting (state) is { perspective,
 // values: { fovy, near, far } or { left, right, bottom, top, near, far },
 // eye, centre, up }.
+import { storedDepth } from './depth.js';
 import { fmt, formatG, literal } from './numbers.js';
 
 const f32 = Math.fround;
@@ -118,7 +119,8 @@ export function follow(projection, modelview, viewport, world) {
   const ndc = w !== 0 ? [clip[0] / w, clip[1] / w, clip[2] / w] : null;
   const window = ndc ? [viewport[0] + ((ndc[0] + 1) / 2) * viewport[2], viewport[1] + ((ndc[1] + 1) / 2) * viewport[3], (ndc[2] + 1) / 2] : null;
   const clippedByPlanes = clippedBy(clip);
-  return { eye, clip, ndc, window, visible: clippedByPlanes.length === 0, clipped_by: clippedByPlanes };
+  const visible = clippedByPlanes.length === 0;
+  return { eye, clip, ndc, window, visible, clipped_by: clippedByPlanes, depth_buffer: visible ? storedDepth(window[2]) : null };
 }
 
 // What GL rasterizes of each line and triangle that a clip plane cuts, as

@@ -6,6 +6,7 @@ import { css, el, matrixTable, noWebGL, pictureFigure, scrollBox, tuple, verdict
 import { fmt } from './numbers.js';
 import { createTryPanel } from './try_panel.js';
 import * as GL from './gl.js';
+import { DEPTH_BITS, depthProfile } from './depth.js';
 import * as Setting from './setting.js';
 
 // A view's recorded setting, in the form GL.factsOf gives a tried one: every
@@ -120,6 +121,62 @@ function vertexWords(vertex, number, name, viewport) {
   return { text: `Vertex ${number}, ${name}, at ${tuple(vertex.world)}: ${where}; ${verdict}`, at };
 }
 
+// The depth buffer's step against the distance from the eye, from near to
+// far, with the scene's triangles on it, and each triangle's step in words.
+function depthPlot(facts, state, vertices) {
+  const { near, far } = state.values;
+  const profile = depthProfile(facts.projection.rows, facts.perspective, near, far, facts.vertices);
+  const W = 640;
+  const H = 220;
+  const pad = { left: 88, right: 16, top: 12, bottom: 36 };
+  const xs = profile.curve.map(([d]) => d);
+  const ys = profile.curve.map(([, step]) => step);
+  const scaleOf = (values, log, low, high) => {
+    const f = (x) => (log ? Math.log10(x) : x);
+    const lo = f(Math.min(...values));
+    const hi = f(Math.max(...values));
+    const span = hi - lo || 1;
+    return (x) => low + ((f(x) - lo) / span) * (high - low);
+  };
+  const logY = facts.perspective;
+  const px = scaleOf(xs, facts.perspective, pad.left, W - pad.right);
+  const py = scaleOf(ys, logY, H - pad.bottom, pad.top);
+  const svg = document.createElementNS(SVG, 'svg');
+  svg.setAttribute('viewBox', `0 0 ${W} ${H}`);
+  svg.setAttribute('class', 'depth-plot');
+  svg.setAttribute('role', 'img');
+  const words = profile.triangles.map((t) => `${primitiveName(vertices, t.first)} at distance ${fmt(t.distance)}: one step spans ${fmt(t.step)} units`);
+  svg.setAttribute('aria-label', `One step of the depth buffer against the distance from the eye, from ${fmt(near)} to ${fmt(far)}${facts.perspective ? ', both scales logarithmic' : ''}: ${fmt(ys[0])} units at the near end, ${fmt(ys.at(-1))} at the far end. ${words.join('; ')}.`);
+  const path = document.createElementNS(SVG, 'polyline');
+  path.setAttribute('points', profile.curve.map(([d, step]) => `${px(d).toFixed(1)},${py(step).toFixed(1)}`).join(' '));
+  path.setAttribute('class', 'curve');
+  svg.append(path);
+  const text = (x, y, content, anchor = 'start') => {
+    const t = document.createElementNS(SVG, 'text');
+    t.setAttribute('x', x);
+    t.setAttribute('y', y);
+    t.setAttribute('text-anchor', anchor);
+    t.textContent = content;
+    svg.append(t);
+  };
+  text(pad.left, H - 8, `near ${fmt(near)}`);
+  text(W - pad.right, H - 8, `far ${fmt(far)}`, 'end');
+  text((pad.left + W - pad.right) / 2, H - 8, facts.perspective ? 'distance from the eye (log scale)' : 'distance from the eye', 'middle');
+  text(pad.left - 6, py(ys.at(-1)) + 4, fmt(ys.at(-1)), 'end');
+  text(pad.left - 6, py(ys[0]) + 4, fmt(ys[0]), 'end');
+  for (const t of profile.triangles.filter((tri) => tri.distance > 0 && tri.inside)) {
+    const dot = document.createElementNS(SVG, 'circle');
+    dot.setAttribute('cx', px(t.distance).toFixed(1));
+    dot.setAttribute('cy', py(t.step).toFixed(1));
+    dot.setAttribute('r', '6');
+    dot.setAttribute('fill', css(t.color));
+    dot.setAttribute('stroke', '#000');
+    svg.append(dot);
+  }
+  const list = el('ul', { class: 'depth-steps' }, ...profile.triangles.map((t, i) => el('li', { text: `${words[i]}${t.inside ? '' : ' (outside near ... far: not stored)'}.` })));
+  return [el('figure', { class: 'depth' }, el('figcaption', { text: `One step of the ${DEPTH_BITS}-bit depth buffer, in scene units along the line of sight, against the distance from the eye` }), svg), list];
+}
+
 // A drawing view's section. drawing is the page's three.js drawing; the
 // result arrives at the view (arrive(query)) and shows its outside view.
 function drawingSection(section, entry, drawing) {
@@ -150,6 +207,7 @@ function drawingSection(section, entry, drawing) {
   const previewScene = drawing.previewSceneOf(record.vertices);
   const canvasSlot = el('div', { class: 'canvas-slot' });
   const clippedBox = el('div', { class: 'clipped-box' });
+  const depthBox = el('div', { class: 'depth-box' });
   let outlines = [];
   const rows = [];
 
@@ -225,6 +283,7 @@ function drawingSection(section, entry, drawing) {
         cells[3 + k].title = values ? values.map((x) => String(x + 0)).join(', ') : '';
       });
       cells[7].textContent = verdictOf(vertex);
+      cells[8].textContent = vertex.depth_buffer === null || vertex.depth_buffer === undefined ? '\u2014' : String(vertex.depth_buffer);
       rows[i].classList.toggle('out', !vertex.visible);
     });
     // The camera, as the modelview's rotation holds it: its rows are the
@@ -240,6 +299,7 @@ function drawingSection(section, entry, drawing) {
       drawing.renderPreview(previewScene, facts.projection.rows, facts.modelview.rows);
     }
     clippedBox.replaceChildren(...clippedList(facts.clipped, record.vertices));
+    depthBox.replaceChildren(...depthPlot(facts, v.tried ?? v.recorded, record.vertices));
     outlines.forEach((o) => o.remove());
     outlines = [outlineOf(facts.clipped, record.viewport)];
     (tried ? previewSlot : real.img.parentElement).append(outlines[0]);
@@ -313,7 +373,7 @@ function drawingSection(section, entry, drawing) {
   );
 
   const table = el('table', { class: 'vertices' });
-  table.append(el('thead', {}, el('tr', {}, ...['#', 'vertex', 'world', 'eye', 'clip', 'normalised device', 'window (x, y, depth)', 'verdict'].map((h) => el('th', { text: h })))));
+  table.append(el('thead', {}, el('tr', {}, ...['#', 'vertex', 'world', 'eye', 'clip', 'normalised device', 'window (x, y, depth)', 'verdict', `depth buffer (${DEPTH_BITS}-bit)`].map((h) => el('th', { text: h })))));
   const body = el('tbody');
   record.vertices.forEach((vertex, i) => {
     const tr = el(
@@ -327,6 +387,7 @@ function drawingSection(section, entry, drawing) {
       el('td'),
       el('td'),
       el('td', { class: 'text verdict' }),
+      el('td', { class: 'depth-buffer' }),
     );
     const select = () => {
       v.selected = i;
@@ -366,6 +427,12 @@ function drawingSection(section, entry, drawing) {
       text: 'A line or triangle that crosses a clip plane is cut there in clip coordinates, against −w ≤ x, y, z ≤ w, one plane after another (left, right, bottom, top, near, far); where an edge crosses a plane a new vertex is made, and the polygon that is left is what GL fills. The window shows it outlined, new vertices as dots.',
     }),
     clippedBox,
+    el('h3', { text: 'The depth that is stored' }),
+    el('p', {
+      class: 'note',
+      text: `The depth buffer keeps each pixel's window depth as a ${DEPTH_BITS}-bit integer, depth × ${2 ** DEPTH_BITS - 1} rounded (the last column above). How far along the line of sight one step of it reaches depends on the distance from the eye: for a box the same everywhere, for a frustum growing with the square of the distance, and the smaller the near distance, the coarser the far end. Two surfaces closer than a step there cannot be told apart.`,
+    }),
+    depthBox,
   );
   panel.fill(v.recorded);
   update();

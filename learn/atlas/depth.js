@@ -1,0 +1,49 @@
+// What a 24-bit depth buffer makes of a setting: the integer it holds for a
+// window depth, and how far along the line of sight one step of it reaches
+// at each distance from the eye. No DOM here: node --test runs this module.
+
+export const DEPTH_BITS = 24;
+export const DEPTH_STEPS = 2 ** DEPTH_BITS - 1;
+
+// round(depth x (2^24 - 1)), as GL turns a window depth from 0 to 1 into
+// the buffer's fixed point; viewer-explain prints the same.
+export const storedDepth = (windowDepth) => Math.round(Math.min(1, Math.max(0, windowDepth)) * DEPTH_STEPS);
+
+// The window depth of a point at distance d in front of the eye (eye z = -d),
+// from the projection's third and fourth rows.
+export function windowDepthAt(projection, d) {
+  const [, , p22, p23] = projection[2];
+  const [, , p32, p33] = projection[3];
+  return ((-p22 * d + p23) / (-p32 * d + p33) + 1) / 2;
+}
+
+// The length along the line of sight that one step of the buffer spans at
+// distance d: 1 / (2^24 - 1) divided by how fast the window depth grows
+// there. For a box it is the same everywhere, (far - near) / (2^24 - 1); for
+// a frustum it grows with the square of the distance.
+export function depthStepAt(projection, d) {
+  const [, , p22, p23] = projection[2];
+  const [, , p32, p33] = projection[3];
+  const den = -p32 * d + p33;
+  const slope = Math.abs((p32 * p23 - p22 * p33) / (den * den)) / 2;
+  return 1 / (DEPTH_STEPS * slope);
+}
+
+// The plot's numbers: the step at `count` distances from near to far (evenly
+// on a logarithmic scale for a frustum, whose step grows by its square), and
+// at each triangle's distance (the mean of its corners' eye depths).
+export function depthProfile(projection, perspective, near, far, vertices, count = 48) {
+  const distances = [];
+  for (let i = 0; i < count; ++i) {
+    const t = i / (count - 1);
+    distances.push(perspective ? near * (far / near) ** t : near + (far - near) * t);
+  }
+  const curve = distances.map((d) => [d, depthStepAt(projection, d)]);
+  const triangles = [];
+  for (let i = 0; i + 2 < vertices.length; ++i) {
+    if (vertices[i].primitive !== 'triangle' || (i - vertices.findIndex((v) => v.primitive === 'triangle')) % 3 !== 0) continue;
+    const d = -(vertices[i].eye[2] + vertices[i + 1].eye[2] + vertices[i + 2].eye[2]) / 3;
+    triangles.push({ first: i + 1, color: vertices[i].color, distance: d, step: depthStepAt(projection, d), inside: d >= near && d <= far });
+  }
+  return { curve, triangles };
+}
