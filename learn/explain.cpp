@@ -255,8 +255,10 @@ void PrintJson(const RecordedFrame& frame) {
               JsonString(Caption(frame)).c_str());
   if (frame.draws) {
     // The kind of projection, as the recording shows it: gluPerspective's
-    // matrix, or glOrtho's call.
-    std::printf("  \"perspective\": %s,\n", frame.perspective ? "true" : "false");
+    // matrix, or glOrtho's or glFrustum's call.
+    std::printf("  \"perspective\": %s,\n  \"projection_call\": %s,\n",
+                frame.perspective ? "true" : "false",
+                frame.projection_call.empty() ? "null" : JsonString(frame.projection_call).c_str());
     std::printf("  \"projection\": %s,\n  \"modelview\": %s,\n",
                 JsonMatrix(frame.projection, nullptr).c_str(),
                 JsonMatrix(frame.modelview, &frame.camera).c_str());

@@ -27,6 +27,7 @@ void DrawTriangles() {
 // empty and have no row.
 constexpr Projection kOrtho = Projection::kOrthographic;
 constexpr Projection kPersp = Projection::kPerspective;
+constexpr Projection kFrust = Projection::kFrustum;
 // clang-format off
 const ViewPreset view_presets[8] = {
     //      projection parameters               eye           centre     up
@@ -48,6 +49,8 @@ void RunFrame(const ViewPreset& view, void (*draw_triangles)()) {
   glLoadIdentity();
   if (view.projection == Projection::kOrthographic) {
     glOrtho(p[0], p[1], p[2], p[3], p[4], p[5]);
+  } else if (view.projection == Projection::kFrustum) {
+    glFrustum(p[0], p[1], p[2], p[3], p[4], p[5]);
   } else {
     gluPerspective(p[0], window_aspect, p[1], p[2]);
   }

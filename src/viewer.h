@@ -44,10 +44,12 @@ void MultMatrix(float* matrix);
 void PrintMatrix();
 
 // Projection and camera of a drawing view.
-enum class Projection { kOrthographic, kPerspective };
+enum class Projection { kOrthographic, kPerspective, kFrustum };
 struct ViewPreset {
   Projection projection;
   // Orthographic: left, right, bottom, top, near, far, as glOrtho takes them.
+  // Frustum (general perspective, asymmetric allowed): the same six, as
+  // glFrustum takes them; no preset uses it, a pasted row may.
   // Perspective: field of view (degrees), near, far, and three unused zeros;
   // the aspect ratio, which gluPerspective takes between the field of view
   // and near, is window_aspect, read at every frame.

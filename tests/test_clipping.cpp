@@ -1,5 +1,5 @@
 // The program's own frame routine in a real GL context, for random settings
-// of both kinds: what the tools' clipping keeps of each line and triangle
+// of all three kinds: what the tools' clipping keeps of each line and triangle
 // (with the matrices the real libGL built), filled in window coordinates
 // with the primitives that lie wholly inside, accounts for the pixels the
 // frame drew.
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <glm/gtc/matrix_transform.hpp>
 #include <map>
 #include <random>
 
@@ -111,9 +112,15 @@ TEST(Clipping, WhatIsKeptOfEachPrimitiveCoversTheFrameForRandomSettings) {
   int cut = 0;
   for (int i = 0; i < 24; ++i) {
     ViewPreset preset{};
-    const bool perspective = i % 2 == 0;
-    preset.projection = perspective ? Projection::kPerspective : Projection::kOrthographic;
-    if (perspective) {
+    const bool perspective = i % 3 == 0;
+    preset.projection = perspective  ? Projection::kPerspective
+                        : i % 3 == 1 ? Projection::kOrthographic
+                                     : Projection::kFrustum;
+    if (preset.projection == Projection::kFrustum) {  // asymmetric as it comes
+      const double values[6] = {between(-20, -0.5), between(-0.4, 20), between(-20, 3),
+                                between(3.5, 20),   between(0.5, 20),  between(60, 400)};
+      std::copy_n(values, 6, preset.params);
+    } else if (perspective) {
       const double values[6] = {between(15, 110), between(0.5, 20), between(40, 300), 0, 0, 0};
       std::copy_n(values, 6, preset.params);
     } else {
@@ -168,6 +175,38 @@ TEST(Clipping, WhatIsKeptOfEachPrimitiveCoversTheFrameForRandomSettings) {
     EXPECT_EQ(cover.holes, 0) << "setting " << i;
   }
   EXPECT_GT(cut, 24);  // most settings cut something
+}
+
+// glFrustum's matrix, as the real libGL builds it, is the documented one the
+// tools use for a recorded glFrustum call (GLM's), for random asymmetric
+// frustums.
+TEST(Frustum, TheRealLibGLBuildsTheDocumentedMatrix) {
+  std::mt19937 random(19);
+  const auto between = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  for (int i = 0; i < 50; ++i) {
+    const double l = between(-50, 10), r = l + between(0.1, 60), b = between(-50, 10),
+                 t = b + between(0.1, 60), n = between(0.01, 50), f = n + between(0.1, 3000);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(l, r, b, t, n, f);
+    const glm::dmat4 real = Current(GL_PROJECTION_MATRIX),
+                     documented = glm::frustum(l, r, b, t, n, f);
+    // libGL takes the values as floats and works in single precision, so an
+    // entry may be off by a few float roundings of the values, grown by the
+    // cancellation in right - left, top - bottom and far - near.
+    const double growth = std::max({1.0, (std::fabs(l) + std::fabs(r)) / (r - l),
+                                    (std::fabs(b) + std::fabs(t)) / (t - b), (f + n) / (f - n)});
+    for (int c = 0; c < 4; ++c) {
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(real[c][k], documented[c][k],
+                    8 * 0x1p-24 * growth * std::max(1.0, std::fabs(documented[c][k])))
+            << "glFrustum(" << l << ", " << r << ", " << b << ", " << t << ", " << n << ", " << f
+            << ") row " << k << " column " << c;
+      }
+    }
+  }
 }
 
 // The depth buffer of the frame holds what the tools compute: at the pixel

@@ -81,15 +81,22 @@ bool ReadMatrixCall(const harness::GlCall& call, const std::vector<double>& n, R
         call.args.find("GL_PROJECTION") != std::string::npos ? &frame.projection : &frame.modelview;
   } else if (call.name == "glLoadIdentity") {
     current->matrix = glm::dmat4(1.0);
-  } else if (call.name == "glOrtho" && n.size() == 6) {
-    current->matrix *= glm::ortho(n[0], n[1], n[2], n[3], n[4], n[5]);
+  } else if ((call.name == "glOrtho" || call.name == "glFrustum") && n.size() == 6) {
+    const bool frustum = call.name == "glFrustum";
+    current->matrix *= frustum ? glm::frustum(n[0], n[1], n[2], n[3], n[4], n[5])
+                               : glm::ortho(n[0], n[1], n[2], n[3], n[4], n[5]);
     current->values = {{"left", n[0]}, {"right", n[1]}, {"bottom", n[2]},
                        {"top", n[3]},  {"near", n[4]},  {"far", n[5]}};
+    if (current == &frame.projection) {
+      frame.perspective = frustum;
+      frame.projection_call = call.name;
+    }
   } else if (call.name == "glMultMatrixd" || call.name == "glMultMatrixf") {
     const glm::dmat4 m = ColumnMajor(n);
     current->matrix *= m;
     if (current == &frame.projection) {
       frame.perspective = true;
+      frame.projection_call = "gluPerspective";
       current->values = PerspectiveValues(m);
       current->glu = "gluPerspective(" + ValuesText(current->values) + ")";
     } else {
@@ -321,7 +328,7 @@ std::vector<ClippedPrimitive> ClipPrimitives(const RecordedFrame& frame) {
 std::string Caption(const RecordedFrame& frame) {
   const std::string name = frame.view == "0" ? "default view" : "view " + frame.view;
   if (!frame.draws) return name + ": draws nothing";
-  std::string projection = frame.perspective ? "gluPerspective(" : "glOrtho(";
+  std::string projection = frame.projection_call + "(";
   for (const auto& [value_name, value] : frame.projection.values) {
     projection += (projection.back() == '(' ? "" : ", ") + Number(value);
   }

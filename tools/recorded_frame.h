@@ -41,6 +41,9 @@ struct RecordedFrame {
   std::string view;    // the argument the viewer was started with
   bool draws = false;  // false when the viewer made no frame at all
   bool perspective = false;
+  // The call that set the projection: "gluPerspective", "glFrustum",
+  // "glOrtho", or empty when none did.
+  std::string projection_call;
   RecordedMatrix projection, modelview;
   RecordedCamera camera;
   int viewport[4] = {0, 0, 0, 0};
