@@ -66,16 +66,17 @@ test('a link reads back every setting it writes, exactly', () => {
   const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32);
   const value = (low, high) => Number((low + random() * (high - low)).toPrecision(3 + Math.floor(random() * 15)));
   for (let i = 0; i < 300; ++i) {
-    const perspective = random() < 0.5;
-    const values = perspective
-      ? { fovy: value(1, 170), near: value(0.001, 10), far: value(20, 5000) }
-      : { left: value(-50, -1), right: value(1, 50), bottom: value(-50, -1), top: value(1, 50), near: value(-100, 10), far: value(20, 500) };
-    const state = { perspective, values, eye: [value(-99, 99), value(-99, 99), value(50, 99)], centre: [value(-1, 1), value(-1, 1), value(-1, 1)], up: [0, 1, value(-0.5, 0.5)] };
+    const kind = GL.KINDS[i % 3];
+    const values =
+      kind === 'persp'
+        ? { fovy: value(1, 170), near: value(0.001, 10), far: value(20, 5000) }
+        : { left: value(-50, -1), right: value(-0.5, 50), bottom: value(-50, -1), top: value(1, 50), near: kind === 'ortho' ? value(-100, 10) : value(0.01, 10), far: value(20, 500) };
+    const state = { perspective: kind !== 'ortho', kind, values, eye: [value(-99, 99), value(-99, 99), value(50, 99)], centre: [value(-1, 1), value(-1, 1), value(-1, 1)], up: [0, 1, value(-0.5, 0.5)] };
     const fragment = Setting.fragmentOf('3', state);
     const query = fragment.slice(fragment.indexOf('?') + 1);
     const read = Setting.stateFromQuery(query, PRESETS[1]);
     assert.deepEqual(read.notes, [], fragment);
-    assert.deepEqual(read.state, state, fragment);
+    assert.deepEqual({ ...read.state, kind: GL.kindOf(read.state) }, state, fragment);
   }
 });
 
@@ -322,4 +323,27 @@ test("the depth buffer's integers and its step at each distance are the document
   assert.ok(Math.abs(profile.curve.at(-1)[0] - 1500) < 1e-9);
   // Each vertex inside carries its stored integer, each one outside none.
   assert.ok(one.vertices.every((v) => v.depth_buffer === (v.visible ? Depth.storedDepth(v.window[2]) : null)));
+});
+
+// glFrustum, the general perspective: its documented matrix, asymmetric
+// too; the matched switches to and from it; its preset row and link.
+test('a glFrustum setting has the documented matrix, and switches to and from the other kinds as matched', () => {
+  const frustum = { ...PRESETS[1], perspective: true, kind: 'frustum', values: { left: -2, right: 0.5, bottom: -0.25, top: 1.5, near: 1, far: 1500 } };
+  near(GL.factsOf(frustum, SCENE).projection.rows, expectedProjection(frustum), 1e-12, 'asymmetric frustum');
+  assert.match(GL.factsOf(frustum, SCENE).calls, /^glFrustum\(-2, 0\.5, -0\.25, 1\.5, 1, 1500\); gluLookAt/);
+  assert.deepEqual(Setting.problems({ ...frustum, values: { ...frustum.values, near: 0 } }), { near: 'Near must be greater than 0 for a frustum.' });
+  assert.deepEqual(Object.keys(Setting.problems({ ...frustum, values: { ...frustum.values, right: -2 } })), ['right']);
+  // From view 1's gluPerspective: the same matrix, to the 6 digits kept.
+  const fromPerspective = Setting.matched(PRESETS[1], 'frustum').state;
+  assert.equal(fromPerspective.kind, 'frustum');
+  near(GL.factsOf(fromPerspective, SCENE).projection.rows, expectedProjection(PRESETS[1]), 1e-5, 'symmetric frustum');
+  // Back to gluPerspective: as high; to glOrtho: the near face scaled to the centre's depth.
+  const back = Setting.matched(fromPerspective, 'persp');
+  assert.ok(Math.abs(back.state.values.fovy - 40) < 1e-4, back.state.values.fovy);
+  const depth = Math.hypot(...sub(PRESETS[1].centre, PRESETS[1].eye));
+  const box = Setting.matched(frustum, 'ortho').state.values;
+  for (const key of ['left', 'right', 'bottom', 'top']) assert.ok(Math.abs(box[key] - frustum.values[key] * depth) <= 1e-5 * Math.abs(frustum.values[key] * depth), key);
+  assert.match(Setting.matched(frustum, 'persp').note, /offset is not kept/);
+  assert.equal(Setting.presetRow('1', frustum), '/* 1 */ {kFrust, {-2, 0.5, -0.25, 1.5, 1, 1500}, {15, 20, 45}, {0, 5, 0}, {0, 1, 0}},');
+  assert.match(Setting.fragmentOf('1', frustum), /^view-1\?try=frustum&left=-2&right=0\.5&/);
 });

@@ -1,5 +1,5 @@
 // What the atlas's tests expect, from the documented formulas of glOrtho,
-// gluPerspective and gluLookAt (in plain double precision, written apart
+// glFrustum, gluPerspective and gluLookAt (in plain double precision, written apart
 // from the page's own arithmetic), the documented scene and presets.
 
 export const sub = (a, b) => a.map((x, k) => x - b[k]);
@@ -10,6 +10,10 @@ export const times = (m, v) => m.map((row) => dot(row, v));
 
 export function expectedProjection(s) {
   const p = s.values;
+  if (s.kind === 'frustum') {
+    const { left: l, right: r, bottom: b, top: t, near: n, far: f } = p;
+    return [[(2 * n) / (r - l), 0, (r + l) / (r - l), 0], [0, (2 * n) / (t - b), (t + b) / (t - b), 0], [0, 0, -(f + n) / (f - n), (-2 * f * n) / (f - n)], [0, 0, -1, 0]];
+  }
   if (s.perspective) {
     const t = 1 / Math.tan((p.fovy * Math.PI) / 360);
     const a = 800 / 600;

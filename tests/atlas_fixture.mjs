@@ -242,8 +242,9 @@ export async function assertConsistent(page, view) {
   if (shown.query) {
     const q = new URLSearchParams(shown.query);
     const vector = (name) => q.get(name).split(',').map(Number);
-    const names = q.get('try') === 'persp' ? ['fovy', 'near', 'far'] : ['left', 'right', 'bottom', 'top', 'near', 'far'];
-    state = { perspective: q.get('try') === 'persp', values: Object.fromEntries(names.map((n) => [n, Number(q.get(n))])), eye: vector('eye'), centre: vector('centre'), up: vector('up') };
+    const kind = q.get('try');
+    const names = kind === 'persp' ? ['fovy', 'near', 'far'] : ['left', 'right', 'bottom', 'top', 'near', 'far'];
+    state = { perspective: kind !== 'ortho', kind, values: Object.fromEntries(names.map((n) => [n, Number(q.get(n))])), eye: vector('eye'), centre: vector('centre'), up: vector('up') };
   }
   const matrix = times.bind(null, expectedProjection(state));
   const modelview = expectedModelview(state);

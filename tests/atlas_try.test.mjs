@@ -87,38 +87,47 @@ test('the matched projections are the documented ones in both directions', async
   assert.deepEqual(seen.errors, []);
 });
 
-test('the row printed for a tried setting, pasted into a copy of the table and built, makes the real viewer record what the page showed', async () => {
-  const { page, seen } = await open('view-1');
-  await setField(page, '1', 'fovy', 20);
-  await page.click('#view-1 .try button.switch'); // to the matched orthographic box
-  const row = await page.locator('#view-1 .preset-row').textContent();
-  assert.match(row, /^\/\* 1 \*\/ \{kOrtho, /);
-  const shown = await shownMatrices(page, '1');
-  const preview = await previewPixels(page);
-  await page.close();
-  assert.deepEqual(seen.errors, []);
+test('the rows printed for tried settings, pasted into a copy of the table and built, make the real viewer record what the page showed: a glOrtho box and an asymmetric glFrustum', async () => {
+  const tried = [];
+  for (const [view, kind, edit] of [['1', 'ortho', null], ['7', 'frustum', ['left', -0.4]]]) {
+    const { page, seen } = await open(`view-${view}`);
+    if (view === '1') await setField(page, '1', 'fovy', 20);
+    await page.click(`#view-${view} .try button[data-kind="${kind}"]`); // to the matched projection
+    if (edit) await setField(page, view, ...edit);
+    const row = await page.locator(`#view-${view} .preset-row`).textContent();
+    assert.match(row, new RegExp(`^/\\* ${view} \\*/ \\{${kind === 'ortho' ? 'kOrtho' : 'kFrust'}, `));
+    tried.push({ view, kind, row, shown: await shownMatrices(page, view), preview: await previewPixels(page) });
+    await page.close();
+    assert.deepEqual(seen.errors, []);
+  }
 
   const copy = path.join(scratch, 'copy');
   for (const part of ['CMakeLists.txt', 'src', 'docs']) fs.cpSync(path.join(top, part), path.join(copy, part), { recursive: true });
   const table = path.join(copy, 'src', 'display.cpp');
   const source = fs.readFileSync(table, 'utf8');
-  const pasted = source.replace(/^(\s*)\/\* 1 \*\/ \{.*$/m, (_, indent) => indent + row);
+  let pasted = source;
+  for (const { view, row } of tried) pasted = pasted.replace(new RegExp(`^(\\s*)/\\* ${view} \\*/ \\{.*$`, 'm'), (_, indent) => indent + row);
   assert.notEqual(pasted, source);
   fs.writeFileSync(table, pasted);
   const tree = path.join(copy, 'build');
   // Unoptimised: what matters here is the table, and it builds in half the time.
   await run('cmake', ['-S', copy, '-B', tree, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=Debug', '-DVIEWER_TOOLS=OFF', '-DVIEWER_TESTS=OFF', '-DVIEWER_WERROR=ON'], { timeout: 60_000 });
   await run('cmake', ['--build', tree, '--target', 'viewer'], { timeout: 90_000 });
-  const picture = path.join(scratch, 'tried-1.png');
-  const { stdout } = await run(explain, ['1', '--json', '--window', picture], {
-    env: { ...process.env, VIEWER_BINARY: path.join(tree, 'viewer') },
-    timeout: 60_000,
-  });
-  const recorded = JSON.parse(stdout);
-  assertSameMatrix(shown.projection, recorded.projection.rows, 'projection');
-  assertSameMatrix(shown.modelview, recorded.modelview.rows, 'modelview');
-  assert.equal(recorded.projection.gl_calls.filter((c) => c.startsWith('glOrtho')).length, 1);
-  assertSamePicture(await pixelsOf(picture), preview, 'the tried box');
+  for (const { view, kind, shown, preview } of tried) {
+    const picture = path.join(scratch, `tried-${view}.png`);
+    const { stdout } = await run(explain, [view, '--json', '--window', picture], {
+      env: { ...process.env, VIEWER_BINARY: path.join(tree, 'viewer') },
+      timeout: 60_000,
+    });
+    const recorded = JSON.parse(stdout);
+    assertSameMatrix(shown.projection, recorded.projection.rows, `view ${view} projection`);
+    assertSameMatrix(shown.modelview, recorded.modelview.rows, `view ${view} modelview`);
+    const call = kind === 'ortho' ? 'glOrtho' : 'glFrustum';
+    assert.equal(recorded.projection_call, call);
+    assert.equal(recorded.projection.gl_calls.filter((c) => c.startsWith(call)).length, 1, JSON.stringify(recorded.projection.gl_calls));
+    if (kind === 'frustum') assert.match(recorded.projection.gl_calls.find((c) => c.startsWith(call)), /^glFrustum\(left = -0\.4, right = /);
+    assertSamePicture(await pixelsOf(picture), preview, `view ${view}: the tried ${kind}`);
+  }
 });
 
 // The page's script as CMake bundles it for the package (the package test

@@ -36,6 +36,19 @@ export function ortho(l, r, b, t, n, f) {
   ];
 }
 
+// glFrustum, from its arguments as recorded, by its documented matrix (the
+// general perspective: its near face spans left ... right and bottom ...
+// top at distance near, asymmetric if need be).
+export function frustum(l, r, b, t, n, f) {
+  [l, r, b, t, n, f] = [l, r, b, t, n, f].map(dumpedDouble);
+  return [
+    [(2 * n) / (r - l), 0, (r + l) / (r - l), 0],
+    [0, (2 * n) / (t - b), (t + b) / (t - b), 0],
+    [0, 0, -(f + n) / (f - n), -(2 * f * n) / (f - n)],
+    [0, 0, -1, 0],
+  ];
+}
+
 // The matrix gluPerspective hands to glMultMatrixd (in double precision).
 export function perspectiveArguments(fovy, aspect, n, f) {
   const radians = ((fovy / 2) * Math.PI) / 180;
@@ -104,8 +117,14 @@ export function clippedBy([x, y, z, w]) {
 const PERSPECTIVE_FIELDS = ['fovy', 'near', 'far'];
 const ORTHO_FIELDS = ['left', 'right', 'bottom', 'top', 'near', 'far'];
 export const VECTORS = ['eye', 'centre', 'up'];
-// The values of a projection of the given kind, in the order of its call.
-export const fieldsOf = (perspective) => (perspective ? PERSPECTIVE_FIELDS : ORTHO_FIELDS);
+// The kinds of projection a setting may have, by the name its links use:
+// gluPerspective, glOrtho, glFrustum.
+export const KINDS = ['persp', 'ortho', 'frustum'];
+export const CALL_OF_KIND = { persp: 'gluPerspective', ortho: 'glOrtho', frustum: 'glFrustum' };
+export const kindOf = (state) => state.kind ?? (state.perspective ? 'persp' : 'ortho');
+// The values of a projection of the given kind (or, as before, true for a
+// gluPerspective and false for a glOrtho), in the order of its call.
+export const fieldsOf = (kind) => (kind === true || kind === 'persp' ? PERSPECTIVE_FIELDS : ORTHO_FIELDS);
 // Every field of a setting of that kind: the projection's, then eye.0 ... up.2.
 
 // ---- Facts of a setting ----------------------------------------------------------
@@ -201,15 +220,17 @@ export function factsOf(state, scene, name = 'view') {
   const projectionCalls = ['glMatrixMode(mode = GL_PROJECTION)', 'glLoadIdentity()'];
   let projection;
   let call;
-  if (state.perspective) {
+  const kind = kindOf(state);
+  if (kind === 'persp') {
     projection = perspective(p.fovy, ASPECT, p.near, p.far);
     projectionCalls.push(`glMultMatrixd(m = {${list(columnMajor(perspectiveArguments(p.fovy, ASPECT, p.near, p.far)), 16)}})`);
     call = `gluPerspective(${literal(p.fovy)}, ${fmt(ASPECT)}, ${literal(p.near)}, ${literal(p.far)})`;
   } else {
-    projection = ortho(p.left, p.right, p.bottom, p.top, p.near, p.far);
+    const name = CALL_OF_KIND[kind];
+    projection = (kind === 'frustum' ? frustum : ortho)(p.left, p.right, p.bottom, p.top, p.near, p.far);
     const [l, r, b, t, n, f] = ORTHO_FIELDS.map((k) => dumpedText(p[k], 16));
-    projectionCalls.push(`glOrtho(left = ${l}, right = ${r}, bottom = ${b}, top = ${t}, zNear = ${n}, zFar = ${f})`);
-    call = `glOrtho(${ORTHO_FIELDS.map((k) => literal(p[k])).join(', ')})`;
+    projectionCalls.push(`${name}(left = ${l}, right = ${r}, bottom = ${b}, top = ${t}, zNear = ${n}, zFar = ${f})`);
+    call = `${name}(${ORTHO_FIELDS.map((k) => literal(p[k])).join(', ')})`;
   }
   const modelview = lookAt(state.eye, state.centre, state.up);
   const rotation = lookAtRotation(state.eye, state.centre, state.up).rows;
@@ -221,10 +242,11 @@ export function factsOf(state, scene, name = 'view') {
   const vertices = scene.vertices.map((v) => ({ primitive: v.primitive, color: v.color, world: v.world, ...follow(projection, modelview, scene.viewport, v.world) }));
   const tuple = (values) => `(${values.map(fmt).join(', ')})`;
   return {
-    perspective: state.perspective,
+    perspective: kind !== 'ortho',
+    kind,
     caption: `${name}, tried: ${call}, eye ${tuple(state.eye)} looking along ${tuple(direction)}`,
     calls: `${call}; ${look}`,
-    projection: { rows: projection, gl_calls: projectionCalls, glu: state.perspective ? call : null },
+    projection: { rows: projection, gl_calls: projectionCalls, glu: kind === 'persp' ? call : null },
     modelview: { rows: modelview, gl_calls: modelviewCalls, glu: look },
     eye: [...state.eye],
     direction,

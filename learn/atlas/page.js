@@ -22,6 +22,7 @@ function labelOf(entry) {
   const record = entry.record;
   if (!record.draws) return `${name} \u00b7 empty`;
   const p = record.projection.values;
+  if (record.projection_call === 'glFrustum') return `${name} \u00b7 frustum ${fmt(p.right - p.left)} \u00d7 ${fmt(p.top - p.bottom)} at ${fmt(p.near)}`;
   if (record.perspective) return `${name} \u00b7 perspective ${fmt(p.fovy)}\u00b0`;
   const state = Setting.stateOf(record);
   const away = Math.hypot(...state.centre.map((c, k) => c - state.eye[k]));

@@ -15,6 +15,7 @@ function recordedFacts(record) {
   const state = Setting.stateOf(record);
   return {
     perspective: state.perspective,
+    kind: state.kind,
     caption: record.caption,
     calls: GL.factsOf(state, { vertices: [], viewport: record.viewport }).calls,
     projection: record.projection,
@@ -329,12 +330,12 @@ function drawingSection(section, entry, drawing) {
       update();
       if (!Object.keys(found).length) keepAddress();
     },
-    switched() {
+    switched(to) {
       const { candidate, unreadable } = panel.read();
       const found = Object.keys(unreadable).length ? unreadable : Setting.problems(candidate, v.edited);
       panel.showProblems(found);
       if (Object.keys(found).length) return;
-      const { state, note } = Setting.matched(candidate);
+      const { state, note } = Setting.matched(candidate, to);
       panel.setSwitchNote(note);
       setTried(state);
     },

@@ -2,14 +2,14 @@
 // setting a record starts from, the checks that it can be drawn, the
 // matched projection of the other kind, the preset row and the link that
 // hold it.
-import { ASPECT, factsOf, fieldsOf, lookAtRotation, VECTORS } from './gl.js';
+import { ASPECT, CALL_OF_KIND, factsOf, fieldsOf, KINDS, kindOf, lookAtRotation, VECTORS } from './gl.js';
 import { fmt, literal, parseNumber } from './numbers.js';
 import { cornersOf } from './outside.js';
 import { cross, dot, norm, sub } from './vec.js';
 
 const f32 = Math.fround;
 
-export const keysOf = (perspective) => [...fieldsOf(perspective), ...VECTORS.flatMap((name) => [0, 1, 2].map((k) => `${name}.${k}`))];
+export const keysOf = (kind) => [...fieldsOf(kind), ...VECTORS.flatMap((name) => [0, 1, 2].map((k) => `${name}.${k}`))];
 
 export const valueOf = (state, key) => {
   const [name, k] = key.split('.');
@@ -35,6 +35,7 @@ export function withValue(state, key, value) {
 export function stateOf(record) {
   const values = record.projection.values;
   const perspective = record.perspective;
+  const kind = record.projection_call === 'glFrustum' ? 'frustum' : perspective ? 'persp' : 'ortho';
   const camera = record.modelview.values;
   const eye = camera.eye;
   const direction = camera.direction;
@@ -54,7 +55,8 @@ export function stateOf(record) {
   }
   return {
     perspective,
-    values: Object.fromEntries(fieldsOf(perspective).map((name) => [name, tidy(values[name])])),
+    kind,
+    values: Object.fromEntries(fieldsOf(kind).map((name) => [name, tidy(values[name])])),
     eye: eye.map((x) => x + 0),
     centre,
     up: up.map((x) => x + 0),
@@ -89,17 +91,21 @@ const on = (keys, edited) => (keys.includes(edited) ? edited : keys[0]);
 export function problems(state, edited = null) {
   const found = {};
   const p = state.values;
-  if (state.perspective) {
+  const kind = kindOf(state);
+  if (kind === 'persp') {
     if (!(p.fovy > 0 && p.fovy < 180)) found.fovy = 'The field of view lies strictly between 0 and 180 degrees.';
     if (!(p.near > 0)) found.near = 'Near must be greater than 0 for a perspective.';
     else if (!(f32(p.near) < f32(p.far))) found[on(['far', 'near'], edited)] = 'Far must be greater than near.';
   } else {
+    const name = CALL_OF_KIND[kind];
     const differ = (a, b, text) => {
       if (f32(p[a]) === f32(p[b])) found[on([b, a], edited)] = text;
     };
-    differ('left', 'right', 'Left and right must differ (glOrtho takes them as floats).');
-    differ('bottom', 'top', 'Bottom and top must differ (glOrtho takes them as floats).');
-    differ('near', 'far', 'Near and far must differ (glOrtho takes them as floats).');
+    differ('left', 'right', `Left and right must differ (${name} takes them as floats).`);
+    differ('bottom', 'top', `Bottom and top must differ (${name} takes them as floats).`);
+    if (kind === 'ortho') differ('near', 'far', 'Near and far must differ (glOrtho takes them as floats).');
+    else if (!(p.near > 0)) found.near = 'Near must be greater than 0 for a frustum.';
+    else if (!(f32(p.near) < f32(p.far))) found[on(['far', 'near'], edited)] = 'Far must be greater than near.';
   }
   const camera = lookAtRotation(state.eye, state.centre, state.up);
   const vectorKeys = (names) => names.flatMap((name) => [0, 1, 2].map((k) => `${name}.${k}`));
@@ -111,7 +117,7 @@ export function problems(state, edited = null) {
   const facts = factsOf(state, { vertices: [], viewport: [0, 0, 800, 600] });
   const corners = cornersOf(facts.projection.rows, facts.modelview.rows);
   if (!allFinite(facts.projection.rows) || !allFinite(facts.modelview.rows) || !corners || !allFinite(corners)) {
-    found[edited ?? fieldsOf(state.perspective)[0]] = 'These values give numbers too large to compute.';
+    found[edited ?? fieldsOf(kind)[0]] = 'These values give numbers too large to compute.';
   }
   return found;
 }
@@ -120,31 +126,49 @@ const allFinite = (values) => values.flat().every(Number.isFinite);
 
 // ---- The matched projection --------------------------------------------------
 
-// The other kind of projection, matched at the centre's depth: the box as
-// large as the frustum there, or the frustum that is as large as the box's
-// height there. gluPerspective is symmetric about the line of sight and
-// takes the window's aspect, so a box that is off centre or of another
-// shape keeps only its height; the note says so.
-export function matched(state) {
+// The projection of another kind (`to`: persp, ortho or frustum; by default
+// the other of gluPerspective and glOrtho) matched at the centre's depth:
+// the box as large as the frustum there, or the frustum as large as the box
+// there. gluPerspective is symmetric about the line of sight and takes the
+// window's aspect, so an off-centre or other-shaped box or frustum keeps
+// only its height; glFrustum keeps the offset; the note says what is lost.
+export function matched(state, to = kindOf(state) === 'ortho' ? 'persp' : 'ortho') {
+  const from = kindOf(state);
   const depth = norm(sub(state.centre, state.eye));
   const p = state.values;
-  if (state.perspective) {
-    const half = depth * Math.tan((p.fovy * Math.PI) / 360);
-    const values = { left: -half * ASPECT, right: half * ASPECT, bottom: -half, top: half, near: p.near, far: p.far };
-    return {
-      state: { ...state, perspective: false, values: roundAll(values) },
-      note: `The box is the frustum's size at the centre's depth, ${fmt(depth)} units from the eye.`,
-    };
+  const made = (kind, values) => ({ ...state, perspective: kind !== 'ortho', kind, values: roundAll(values) });
+  const notes = [];
+  // The near face's half-extents of a gluPerspective, and the box of a
+  // frustum at the centre's depth.
+  const symmetric = (fovy, near) => {
+    const top = near * Math.tan((fovy * Math.PI) / 360);
+    return { left: -top * ASPECT, right: top * ASPECT, bottom: -top, top };
+  };
+  const scaled = (values, by) => Object.fromEntries(['left', 'right', 'bottom', 'top'].map((k) => [k, values[k] * by]));
+  const positive = (near) => (near > 0 ? near : Math.min(1, depth / 10));
+  if (from === to) return { state, note: '' };
+  if (to === 'ortho') {
+    const face = from === 'persp' ? symmetric(p.fovy, depth) : scaled(p, depth / p.near);
+    notes.push(`The box is the frustum's size at the centre's depth, ${fmt(depth)} units from the eye.`);
+    return { state: made('ortho', { ...face, near: p.near, far: p.far }), note: notes.join(' ') };
   }
+  const near = from === 'ortho' ? positive(p.near) : p.near;
+  const far = from === 'ortho' ? Math.max(p.far, near * 2) : p.far;
+  const nearNote = near !== p.near ? [`A perspective needs near > 0: near is ${fmt(near)}.`] : [];
+  if (to === 'frustum') {
+    const face = from === 'persp' ? symmetric(p.fovy, near) : scaled(p, near / depth);
+    notes.push(from === 'persp' ? 'The frustum of the same field of view, its near face at the near distance.' : `The frustum is as large as the box at the centre's depth, ${fmt(depth)} units from the eye.`);
+    return { state: made('frustum', { ...face, near, far }), note: [...notes, ...nearNote].join(' ') };
+  }
+  // To gluPerspective: as high as the box at the centre's depth, or as the
+  // frustum's near face.
   const height = Math.abs(p.top - p.bottom);
-  const fovy = (2 * Math.atan(height / 2 / depth) * 180) / Math.PI;
-  const near = p.near > 0 ? p.near : Math.min(1, depth / 10);
-  const far = Math.max(p.far, near * 2);
-  const notes = [`The frustum is as high as the box at the centre's depth, ${fmt(depth)} units from the eye.`];
-  if (p.left + p.right !== 0 || p.bottom + p.top !== 0) notes.push('gluPerspective is centred on the line of sight, so the box\u2019s offset is not kept.');
+  const at = from === 'ortho' ? depth : p.near;
+  const fovy = (2 * Math.atan(height / 2 / at) * 180) / Math.PI;
+  notes.push(from === 'ortho' ? `The frustum is as high as the box at the centre's depth, ${fmt(depth)} units from the eye.` : 'The frustum is as high as the glFrustum one.');
+  if (p.left + p.right !== 0 || p.bottom + p.top !== 0) notes.push(`gluPerspective is centred on the line of sight, so the ${from === 'ortho' ? 'box' : 'frustum'}\u2019s offset is not kept.`);
   if (Math.abs(Math.abs(p.right - p.left) / height - ASPECT) > 1e-6) notes.push('Its width follows the window\u2019s 800 / 600.');
-  if (near !== p.near) notes.push(`A perspective needs near > 0: near is ${fmt(near)}.`);
-  return { state: { ...state, perspective: true, values: roundAll({ fovy, near, far }) }, note: notes.join(' ') };
+  return { state: made('persp', { fovy, near, far }), note: [...notes, ...nearNote].join(' ') };
 }
 
 const roundAll = (values) => Object.fromEntries(Object.entries(values).map(([k, v]) => [k, Number(v.toPrecision(6)) + 0]));
@@ -155,14 +179,16 @@ const roundAll = (values) => Object.fromEntries(Object.entries(values).map(([k, 
 export function presetRow(view, state) {
   const braces = (values) => `{${values.map(literal).join(', ')}}`;
   const label = view === '0' ? '/* - */' : `/* ${view} */`;
-  return `${label} {${state.perspective ? 'kPersp' : 'kOrtho'}, ${braces(fieldsOf(state.perspective).map((f) => state.values[f]))}, ${braces(state.eye)}, ${braces(state.centre)}, ${braces(state.up)}},`;
+  const kind = kindOf(state);
+  const constant = { persp: 'kPersp', ortho: 'kOrtho', frustum: 'kFrust' }[kind];
+  return `${label} {${constant}, ${braces(fieldsOf(kind).map((f) => state.values[f]))}, ${braces(state.eye)}, ${braces(state.centre)}, ${braces(state.up)}},`;
 }
 
 // A setting in the URL fragment: view-1?try=persp&fovy=20&...&eye=15,20,45.
 // Every number is written so that it reads back as the same double.
 export function fragmentOf(view, state) {
   const value = (x) => encodeURIComponent(literal(x));
-  const parts = [`try=${state.perspective ? 'persp' : 'ortho'}`, ...fieldsOf(state.perspective).map((f) => `${f}=${value(state.values[f])}`)];
+  const parts = [`try=${kindOf(state)}`, ...fieldsOf(kindOf(state)).map((f) => `${f}=${value(state.values[f])}`)];
   for (const name of VECTORS) parts.push(`${name}=${state[name].map(value).join(',')}`);
   return `view-${view}?${parts.join('&')}`;
 }
@@ -197,17 +223,16 @@ export function stateFromQuery(query, base) {
   const kind = given.get('try');
   if (kind) {
     given.delete('try');
-    if (kind.text === 'persp' || kind.text === 'ortho') {
-      const perspective = kind.text === 'persp';
-      if (perspective !== base.perspective) state = matched(base).state;
+    if (KINDS.includes(kind.text)) {
+      if (kind.text !== kindOf(base)) state = matched(base, kind.text).state;
     } else {
-      notes.push(`\u201c${shown(kind.part)}\u201d dropped: try is persp or ortho.`);
+      notes.push(`\u201c${shown(kind.part)}\u201d dropped: try is persp, ortho or frustum.`);
     }
   }
   const start = state;
   const asked = new Map(); // field key -> the part of the link it came from
   for (const [key, { text, part }] of given) {
-    if (fieldsOf(state.perspective).includes(key)) {
+    if (fieldsOf(kindOf(state)).includes(key)) {
       const read = parseNumber(text);
       if (read.error) notes.push(`\u201c${shown(part)}\u201d dropped: ${read.error}`);
       else {
@@ -226,7 +251,7 @@ export function stateFromQuery(query, base) {
         });
       }
     } else {
-      notes.push(`\u201c${shown(part)}\u201d dropped: ${shown(key)} is not a value of ${state.perspective ? 'a perspective' : 'a box'}.`);
+      notes.push(`\u201c${shown(part)}\u201d dropped: ${shown(key)} is not a value of ${{ persp: 'a perspective', ortho: 'a box', frustum: 'a frustum' }[kindOf(state)]}.`);
     }
   }
   // Values that cannot be drawn together: the part of the link that a

@@ -10,9 +10,12 @@ import * as Setting from './setting.js';
 
 const LABELS = { fovy: 'field of view (degrees)', near: 'near', far: 'far', left: 'left', right: 'right', bottom: 'bottom', top: 'top' };
 
-function rangeOf(field, perspective, value) {
+function rangeOf(field, kind, value) {
+  const perspective = kind !== 'ortho';
   let [min, max, step] = [-400, 400, 0.5];
   if (field === 'fovy') [min, max, step] = [1, 179, 0.5];
+  // A glFrustum's near face is small: at near 1, a few units span the view.
+  else if (kind === 'frustum' && ['left', 'right', 'bottom', 'top'].includes(field)) [min, max, step] = [-10, 10, 0.01];
   else if (perspective && field === 'near') [min, max, step] = [0.1, 100, 0.1];
   else if (perspective && field === 'far') [min, max, step] = [1, 3000, 1];
   else if (['left', 'right', 'bottom', 'top'].includes(field)) [min, max, step] = [-50, 50, 0.5];
@@ -21,14 +24,16 @@ function rangeOf(field, perspective, value) {
   return { min: Math.min(min, value), max: Math.max(max, value), step };
 }
 
-// handlers: changed(key) after a value changed, switched() for the switch to
-// the other kind, reset() for the reset button.
+// handlers: changed(key) after a value changed, switched(kind) for a switch
+// to another kind, reset() for the reset button.
 export function createTryPanel(handlers) {
   const projectionRows = el('div', { class: 'try-rows' });
   const cameraRows = el('div', { class: 'try-rows' });
   const aspect = el('p', { class: 'note', text: `aspect: 800 / 600, the viewer\u2019s window (gluPerspective is given it as the float ${fmt(GL.ASPECT)}); it is not a value of the table.` });
   const kind = el('span');
-  const switchButton = el('button', { type: 'button', class: 'switch' });
+  // One button for each other kind of projection; the first (class
+  // "switch") toggles between gluPerspective and glOrtho as before.
+  const switchButtons = el('div', { class: 'switches' });
   const switchNote = el('p', { class: 'note switch-note' });
   const stale = el('p', { class: 'problem stale', hidden: '', text: 'Showing the last values that could be drawn.' });
   const calls = el('code', { class: 'try-calls' });
@@ -56,9 +61,7 @@ export function createTryPanel(handlers) {
   copyLink.addEventListener('click', () => copy(location.href, 'link'));
   copyRow.addEventListener('click', () => copy(row.textContent, 'row'));
   const element = el('div', { class: 'try', role: 'group', 'aria-label': 'Try other values' });
-  let perspective = true;
-
-  switchButton.addEventListener('click', () => handlers.switched());
+  let current = 'persp';
   reset.addEventListener('click', () => {
     switchNote.textContent = '';
     handlers.reset();
@@ -67,7 +70,7 @@ export function createTryPanel(handlers) {
   // One value: its label, a number field, a slider, and the line that says
   // what is wrong with it.
   const valueRow = (key, label, value) => {
-    const { min, max, step } = rangeOf(key, perspective, value);
+    const { min, max, step } = rangeOf(key, current, value);
     const text = el('input', { type: 'text', inputmode: 'decimal', class: 'value', 'data-field': key, value: String(value), 'aria-label': label, size: '9' });
     const slider = el('input', { type: 'range', min: String(min), max: String(max), step: String(step), value: String(value), 'data-field': key, 'aria-label': `${label} slider`, 'aria-valuetext': `${label} ${value}` });
     const problem = el('span', { class: 'problem', 'data-for': key, role: 'status' });
@@ -92,10 +95,10 @@ export function createTryPanel(handlers) {
     el(
       'div',
       { class: 'try-controls' },
-      el('fieldset', {}, el('legend', {}, 'Projection: ', kind), projectionRows, switchButton, switchNote, aspect),
+      el('fieldset', {}, el('legend', {}, 'Projection: ', kind), projectionRows, switchButtons, switchNote, aspect),
       el('fieldset', {}, el('legend', { text: 'Camera: gluLookAt' }), cameraRows),
     ),
-    el('p', { class: 'note', text: 'Drag a slider or type a value: the page computes glOrtho, gluPerspective and gluLookAt as GL and GLU do, and every fact of this section follows. The viewer itself has only its presets; the row below makes one.' }),
+    el('p', { class: 'note', text: 'Drag a slider or type a value: the page computes glOrtho, glFrustum, gluPerspective and gluLookAt as GL and GLU do, and every fact of this section follows. The viewer itself has only its presets; the row below makes one.' }),
     el('p', {}, reset),
     stale,
     el('p', {}, 'The calls: ', calls),
@@ -107,19 +110,31 @@ export function createTryPanel(handlers) {
     element,
     // The fields, filled with a setting's values.
     fill(state) {
-      perspective = state.perspective;
-      projectionRows.replaceChildren(...GL.fieldsOf(perspective).map((f) => valueRow(f, LABELS[f], state.values[f])));
+      current = GL.kindOf(state);
+      projectionRows.replaceChildren(...GL.fieldsOf(current).map((f) => valueRow(f, LABELS[f], state.values[f])));
       cameraRows.replaceChildren(...GL.VECTORS.flatMap((name) => ['x', 'y', 'z'].map((axis, k) => valueRow(`${name}.${k}`, `${name} ${axis}`, state[name][k]))));
-      aspect.hidden = !perspective;
-      kind.textContent = perspective ? 'gluPerspective' : 'glOrtho';
-      switchButton.textContent = perspective ? 'Switch to orthographic: the matched box' : 'Switch to perspective: the matched frustum';
+      aspect.hidden = current !== 'persp';
+      kind.textContent = GL.CALL_OF_KIND[current];
+      const others = { persp: ['ortho', 'frustum'], ortho: ['persp', 'frustum'], frustum: ['persp', 'ortho'] }[current];
+      const words = {
+        persp: 'Switch to gluPerspective: the matched frustum',
+        ortho: 'Switch to glOrtho: the matched box',
+        frustum: 'Switch to glFrustum: the matched general frustum (asymmetric allowed)',
+      };
+      switchButtons.replaceChildren(
+        ...others.map((to, i) => {
+          const button = el('button', { type: 'button', class: i === 0 ? 'switch' : 'switch switch-other', 'data-kind': to, text: words[to] });
+          button.addEventListener('click', () => handlers.switched(to));
+          return button;
+        }),
+      );
     },
     // What the fields say now: a setting, and by field key why a field
     // cannot be read.
     read() {
-      let candidate = { perspective, values: {}, eye: [0, 0, 0], centre: [0, 0, 0], up: [0, 0, 0] };
+      let candidate = { perspective: current !== 'ortho', kind: current, values: {}, eye: [0, 0, 0], centre: [0, 0, 0], up: [0, 0, 0] };
       const unreadable = {};
-      for (const key of Setting.keysOf(perspective)) {
+      for (const key of Setting.keysOf(current)) {
         const read = parseNumber(element.querySelector(`input.value[data-field="${key}"]`).value);
         if (read.error) unreadable[key] = read.error;
         else candidate = Setting.withValue(candidate, key, read.value);
