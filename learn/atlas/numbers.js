@@ -44,12 +44,12 @@ function exactBinary(x) {
 // Whether x lies exactly halfway between two numbers of `digits` significant
 // digits: JavaScript then rounds up, C to the even digit.
 function isTie(x, digits) {
-  // A tie shows as 5 and zeros to 21 digits too: most numbers are ruled out
-  // here, without the exact arithmetic below.
-  if (!/^50*$/.test(x.toExponential(20).split('e')[0].replace('.', '').slice(digits))) return false;
   const longer = x.toExponential(digits);
   const [mantissa, exponent] = longer.split('e');
   if (!mantissa.endsWith('5')) return false;
+  // A tie shows as 5 and zeros to 21 digits too: most of the rest are ruled
+  // out here, without the exact arithmetic below.
+  if (!/^50*$/.test(x.toExponential(20).split('e')[0].replace('.', '').slice(digits))) return false;
   const decimal = BigInt(mantissa.replace('.', ''));
   const q = Number(exponent) - digits; // x would be decimal * 10^q
   const { m, e } = exactBinary(x);
