@@ -27,7 +27,8 @@ void DrawTriangles() {
 // empty and have no row.
 constexpr Projection kOrtho = Projection::kOrthographic;
 constexpr Projection kPersp = Projection::kPerspective;
-constexpr Projection kFrust = Projection::kFrustum;
+// No preset is a glFrustum; a row pasted from the atlas may be.
+[[maybe_unused]] constexpr Projection kFrust = Projection::kFrustum;
 // clang-format off
 const ViewPreset view_presets[8] = {
     //      projection parameters               eye           centre     up

@@ -110,7 +110,10 @@ TEST(Clipping, WhatIsKeptOfEachPrimitiveCoversTheFrameForRandomSettings) {
     return std::uniform_real_distribution<double>(low, high)(random);
   };
   int cut = 0;
-  for (int i = 0; i < 24; ++i) {
+  // Under the sanitizers (unoptimised, and there for memory errors) a quarter
+  // of them.
+  const int settings = harness::kSanitized ? 6 : 24;
+  for (int i = 0; i < settings; ++i) {
     ViewPreset preset{};
     const bool perspective = i % 3 == 0;
     preset.projection = perspective  ? Projection::kPerspective
@@ -174,7 +177,7 @@ TEST(Clipping, WhatIsKeptOfEachPrimitiveCoversTheFrameForRandomSettings) {
     EXPECT_EQ(cover.strays, 0) << "setting " << i << cover.first_stray;
     EXPECT_EQ(cover.holes, 0) << "setting " << i;
   }
-  EXPECT_GT(cut, 24);  // most settings cut something
+  EXPECT_GT(cut, settings);  // most settings cut something
 }
 
 // glFrustum's matrix, as the real libGL builds it, is the documented one the
