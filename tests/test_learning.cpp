@@ -527,6 +527,10 @@ TEST_P(ClippedPrimitives, AreWhatLiesInsideTheVolumeAndCoverTheRealWindow) {
     }
   }
 
+  // The pixels, a check of the tools' numbers only (no code of the program
+  // runs in it), once: in the normal build, not again unoptimised under the
+  // sanitizers.
+  if (harness::kSanitized) return;
   const WindowCover cover = CoverOf(window, triangles, lines);
   EXPECT_EQ(cover.strays, 0) << "view " << view.number
                              << ": coloured pixels outside every primitive" << cover.first_stray;
@@ -720,6 +724,9 @@ std::string Field(const std::string& deb, const std::string& name) {
 }
 
 TEST(Package, IsStrippedCompleteAndRunsFromWhereItIsInstalled) {
+  // The package is the release's: a sanitizer build makes none, and its
+  // programs are tested where they are built.
+  if (harness::kSanitized) GTEST_SKIP() << "a sanitizer build makes no package";
   const std::string out = harness::TempPath("package");
   std::filesystem::create_directories(out);
   const harness::RunResult cpack = harness::Run(
@@ -742,15 +749,12 @@ TEST(Package, IsStrippedCompleteAndRunsFromWhereItIsInstalled) {
   EXPECT_TRUE(std::filesystem::exists(root + "/usr/share/doc/viewer/copyright"));
   EXPECT_TRUE(std::filesystem::exists(root + "/usr/share/doc/viewer/changelog.gz"));
 
-  // Lintian, pedantic and with its information tags, finds nothing (a
-  // sanitizer build is no release: its programs are built otherwise).
-  if (!harness::kSanitized) {
-    const harness::RunResult lintian =
-        harness::Run({"lintian", "--pedantic", "-I", "--color=never", deb}, 120,
-                     {"TMPDIR=" + out});  // where it leaves its caches
-    EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
-    EXPECT_EQ(lintian.out, "");
-  }
+  // Lintian, pedantic and with its information tags, finds nothing.
+  const harness::RunResult lintian =
+      harness::Run({"lintian", "--pedantic", "-I", "--color=never", deb}, 120,
+                   {"TMPDIR=" + out});  // where it leaves its caches
+  EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
+  EXPECT_EQ(lintian.out, "");
 
   // Every program: stripped, with its own man page; every page it refers
   // to is in the package, or belongs to a program from a recommended
@@ -782,10 +786,8 @@ TEST(Package, IsStrippedCompleteAndRunsFromWhereItIsInstalled) {
           << program << "(1) refers to " << name << "(1), from no recommended package: " << owner;
     }
   }
-  // No path of the build machine in any installed file (a sanitizer build
-  // keeps source paths for its reports, and is no release).
+  // No path of the build machine in any installed file.
   for (const std::string& path : {std::string(BUILD_DIR), std::string(SOURCE_DIR)}) {
-    if (harness::kSanitized) break;
     const harness::RunResult grep = harness::Run({"grep", "-rlF", path, root});
     EXPECT_EQ(grep.out, "") << "files naming " << path;
   }
