@@ -45,7 +45,9 @@ test('axe-core, every rule, finds nothing critical or serious on any section; no
 });
 
 test('a workspace: the field, its picture and the volume that cuts the scene on screen at once, and no focused control under what stays on screen', async () => {
-  for (const [width, height] of [[1366, 768], [1920, 1080]]) {
+  // A phone too: there the pictures shrink into a strip at the top while
+  // values are tried.
+  for (const [width, height] of [[1366, 768], [1920, 1080], [375, 667]]) {
     const page = await browser.newPage({ viewport: { width, height } });
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));

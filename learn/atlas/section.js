@@ -265,6 +265,7 @@ function drawingSection(section, entry, drawing) {
     summary.textContent = facts.summary;
     panel.show(facts.calls, Setting.presetRow(view, v.tried ?? v.recorded));
     previewFigure.hidden = !tried;
+    workspace.classList.toggle('trying', tried);
     real.figure.querySelector('figcaption').textContent = tried
       ? 'The real window, as recorded: the recorded setting, not the tried one'
       : 'The window, as the real viewer drew it (800 \u00d7 600)';
@@ -372,6 +373,7 @@ function drawingSection(section, entry, drawing) {
     ),
     reset,
   );
+  const workspace = el('div', { class: 'panes workspace' }, real.figure, previewFigure, outsideFigure);
 
   const table = el('table', { class: 'vertices' });
   table.append(el('thead', {}, el('tr', {}, ...['#', 'vertex', 'world', 'eye', 'clip', 'normalised device', 'window (x, y, depth)', 'verdict', `depth buffer (${DEPTH_BITS}-bit)`].map((h) => el('th', { text: h })))));
@@ -412,7 +414,7 @@ function drawingSection(section, entry, drawing) {
     banner,
     notes,
     summary,
-    el('div', { class: 'panes workspace' }, real.figure, previewFigure, outsideFigure),
+    workspace,
     panel.element,
     el('h3', { text: 'The matrices' }),
     el('div', { class: 'matrices' }, matrixBlock('Projection', blocks[0]), matrixBlock('Modelview', blocks[1])),
