@@ -75,6 +75,18 @@ class Offscreen {
   GLuint framebuffer_ = 0, renderbuffers_[2] = {0, 0};
 };
 
+// Random numbers between two bounds, the same every run.
+class Uniform {
+ public:
+  explicit Uniform(unsigned seed) : random_(seed) {}
+  double operator()(double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random_);
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
 glm::dmat4 Current(GLenum which) {
   glm::dmat4 m;
   glGetDoublev(which, &m[0][0]);
@@ -105,10 +117,7 @@ TEST(Clipping, WhatIsKeptOfEachPrimitiveCoversTheFrameForRandomSettings) {
   Init();  // the state the viewer sets before its first frame: white, depth test
   Offscreen offscreen;
   ASSERT_TRUE(offscreen.Complete());
-  std::mt19937 random(20261222);
-  const auto between = [&](double low, double high) {
-    return std::uniform_real_distribution<double>(low, high)(random);
-  };
+  Uniform between(20261222);
   int cut = 0;
   // Under the sanitizers (unoptimised, and there for memory errors) a quarter
   // of them.
@@ -184,10 +193,7 @@ TEST(Clipping, WhatIsKeptOfEachPrimitiveCoversTheFrameForRandomSettings) {
 // tools use for a recorded glFrustum call (GLM's), for random asymmetric
 // frustums.
 TEST(Frustum, TheRealLibGLBuildsTheDocumentedMatrix) {
-  std::mt19937 random(19);
-  const auto between = [&](double low, double high) {
-    return std::uniform_real_distribution<double>(low, high)(random);
-  };
+  Uniform between(19);
   for (int i = 0; i < 50; ++i) {
     const double l = between(-50, 10), r = l + between(0.1, 60), b = between(-50, 10),
                  t = b + between(0.1, 60), n = between(0.01, 50), f = n + between(0.1, 3000);
@@ -223,10 +229,7 @@ TEST(Depth, TheBufferHoldsTheComputedIntegersToTwoSteps) {
   Init();
   Offscreen offscreen;
   ASSERT_TRUE(offscreen.Complete());
-  std::mt19937 random(7);
-  const auto between = [&](double low, double high) {
-    return std::uniform_real_distribution<double>(low, high)(random);
-  };
+  Uniform between(7);
   std::vector<ViewPreset> presets(view_presets, view_presets + 8);
   for (int i = 0; i < 16; ++i) {
     ViewPreset p = view_presets[1];

@@ -218,15 +218,24 @@ RecordedFrame RecordFirstFrame(const std::string& view) {
   return frame;
 }
 
+namespace {
+
+// The viewport's mapping of normalised-device coordinates to the window:
+// pixels from the bottom left, depth from 0 to 1.
+glm::dvec3 WindowOf(const RecordedFrame& frame, const glm::dvec3& ndc) {
+  const int* vp = frame.viewport;
+  return {vp[0] + (ndc.x + 1) / 2 * vp[2], vp[1] + (ndc.y + 1) / 2 * vp[3], (ndc.z + 1) / 2};
+}
+
+}  // namespace
+
 VertexPath Follow(const RecordedFrame& frame, const glm::dvec3& world) {
   VertexPath path;
   path.eye = frame.modelview.matrix * glm::dvec4(world, 1);
   path.clip = frame.projection.matrix * path.eye;
   const glm::dvec4& c = path.clip;
   path.ndc = glm::dvec3(c) / c.w;
-  const int* vp = frame.viewport;
-  path.window = {vp[0] + (path.ndc.x + 1) / 2 * vp[2], vp[1] + (path.ndc.y + 1) / 2 * vp[3],
-                 (path.ndc.z + 1) / 2};
+  path.window = WindowOf(frame, path.ndc);
   if (c.x < -c.w) path.outside.push_back("left");
   if (c.x > c.w) path.outside.push_back("right");
   if (c.y < -c.w) path.outside.push_back("bottom");
@@ -258,9 +267,7 @@ double Distance(const ClipPlane& plane, const glm::dvec4& c) {
 
 ClippedVertex Placed(const RecordedFrame& frame, ClippedVertex v) {
   v.ndc = glm::dvec3(v.clip) / v.clip.w;
-  const int* vp = frame.viewport;
-  v.window = {vp[0] + (v.ndc.x + 1) / 2 * vp[2], vp[1] + (v.ndc.y + 1) / 2 * vp[3],
-              (v.ndc.z + 1) / 2};
+  v.window = WindowOf(frame, v.ndc);
   return v;
 }
 

@@ -40,8 +40,8 @@ export function depthProfile(projection, perspective, near, far, vertices, count
   }
   const curve = distances.map((d) => [d, depthStepAt(projection, d)]);
   const triangles = [];
-  for (let i = 0; i + 2 < vertices.length; ++i) {
-    if (vertices[i].primitive !== 'triangle' || (i - vertices.findIndex((v) => v.primitive === 'triangle')) % 3 !== 0) continue;
+  const first = vertices.findIndex((v) => v.primitive === 'triangle');
+  for (let i = first; first >= 0 && i + 2 < vertices.length; i += 3) {
     const d = -(vertices[i].eye[2] + vertices[i + 1].eye[2] + vertices[i + 2].eye[2]) / 3;
     triangles.push({ first: i + 1, color: vertices[i].color, distance: d, step: depthStepAt(projection, d), inside: d >= near && d <= far });
   }

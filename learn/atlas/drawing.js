@@ -136,10 +136,13 @@ function volumeObjects(rule, corners, cutDepth, eye, direction, distance) {
 function clippedObjects(facts, distance) {
   const group = new Group();
   group.name = 'clipped';
+  // Every kept vertex back to the world, through one inverse.
+  const world = Outside.worldOfClip(facts.projection.rows, facts.modelview.rows, facts.clipped.flatMap((c) => c.result.map((r) => r.clip)));
+  let at = 0;
   for (const c of facts.clipped) {
-    const world = Outside.worldOfClip(facts.projection.rows, facts.modelview.rows, c.result.map((r) => r.clip));
-    if (!world || !world.length) continue;
-    const points = world.map(v3);
+    const points = (world ?? []).slice(at, at + c.result.length).map(v3);
+    at += c.result.length;
+    if (!points.length) continue;
     const edges = [];
     const closed = c.primitive === 'triangle';
     for (let i = 0; i + (closed ? 0 : 1) < points.length; ++i) edges.push(points[i], points[(i + 1) % points.length]);

@@ -122,12 +122,16 @@ export const VECTORS = ['eye', 'centre', 'up'];
 export const KINDS = ['persp', 'ortho', 'frustum'];
 export const CALL_OF_KIND = { persp: 'gluPerspective', ortho: 'glOrtho', frustum: 'glFrustum' };
 export const kindOf = (state) => state.kind ?? (state.perspective ? 'persp' : 'ortho');
-// The values of a projection of the given kind (or, as before, true for a
-// gluPerspective and false for a glOrtho), in the order of its call.
-export const fieldsOf = (kind) => (kind === true || kind === 'persp' ? PERSPECTIVE_FIELDS : ORTHO_FIELDS);
+// The values of a projection of the given kind, in the order of its call
+// (glOrtho and glFrustum take the same six).
+export const fieldsOf = (kind) => (kind === 'persp' ? PERSPECTIVE_FIELDS : ORTHO_FIELDS);
 // Every field of a setting of that kind: the projection's, then eye.0 ... up.2.
 
 // ---- Facts of a setting ----------------------------------------------------------
+
+// The viewport's mapping of normalised-device coordinates to the window:
+// pixels from the bottom left, depth from 0 to 1.
+const windowOf = (ndc, viewport) => [viewport[0] + ((ndc[0] + 1) / 2) * viewport[2], viewport[1] + ((ndc[1] + 1) / 2) * viewport[3], (ndc[2] + 1) / 2];
 
 // Where a vertex ends up, stage by stage (null where it has no position: clip
 // w = 0, in the plane of a perspective eye), and the planes it lies beyond.
@@ -136,7 +140,7 @@ export function follow(projection, modelview, viewport, world) {
   const clip = apply(projection, eye);
   const w = clip[3];
   const ndc = w !== 0 ? [clip[0] / w, clip[1] / w, clip[2] / w] : null;
-  const window = ndc ? [viewport[0] + ((ndc[0] + 1) / 2) * viewport[2], viewport[1] + ((ndc[1] + 1) / 2) * viewport[3], (ndc[2] + 1) / 2] : null;
+  const window = ndc ? windowOf(ndc, viewport) : null;
   const clippedByPlanes = clippedBy(clip);
   const visible = clippedByPlanes.length === 0;
   return { eye, clip, ndc, window, visible, clipped_by: clippedByPlanes, depth_buffer: visible ? storedDepth(window[2]) : null };
@@ -189,8 +193,7 @@ export function clippedOf(vertices, viewport) {
     }
     const result = polygon.map((p) => {
       const ndc = p.clip.slice(0, 3).map((x) => x / p.clip[3]);
-      const window = [viewport[0] + ((ndc[0] + 1) / 2) * viewport[2], viewport[1] + ((ndc[1] + 1) / 2) * viewport[3], (ndc[2] + 1) / 2];
-      return { ...p, ndc, window };
+      return { ...p, ndc, window: windowOf(ndc, viewport) };
     });
     clipped.push({ primitive: vertices[first - count].primitive, vertices: numbers, dropped_by: droppedBy, result });
   }
