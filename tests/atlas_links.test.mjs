@@ -131,6 +131,8 @@ test('"Copy row" and "Copy link" copy the tried setting, and say so', async () =
   await setField(page, '1', 'fovy', 25.5);
   for (const [button, what] of [['copy-row', 'row'], ['copy-link', 'link']]) {
     await page.click(`#view-1 .try button.${button}`);
+    // The clipboard answers asynchronously: wait for this click's line.
+    await page.waitForFunction((word) => document.querySelector('#view-1 .try .copied').textContent.includes(word), what);
     const said = await page.locator('#view-1 .try .copied').textContent();
     assert.match(said, new RegExp(`^(Copied the ${what}\\.|This browser lets the page copy nothing: select the ${what} and copy it\\.)$`));
     if (said.startsWith('Copied')) {

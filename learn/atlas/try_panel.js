@@ -45,6 +45,8 @@ export function createTryPanel(handlers) {
   // To the clipboard where the browser lets the page write it, else by the
   // older command on a selection; either way the line beside says which.
   const copy = async (text, what) => {
+    // The line speaks of this click only, not of an earlier one.
+    copied.textContent = '';
     try {
       await navigator.clipboard.writeText(text);
       copied.textContent = `Copied the ${what}.`;
