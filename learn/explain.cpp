@@ -1,8 +1,9 @@
 // Explains one view from what the real viewer did: records its first frame
 // with apitrace and prints the projection and modelview matrices as loaded,
 // the GL (and GLU) calls that built them, and for every vertex of the scene
-// its eye, clip, normalised-device and window coordinates, visible or
-// clipped, and by which planes.
+// its eye, clip, normalised-device and window coordinates, whether it is
+// inside the view volume and drawn there, hidden by a nearer primitive (as
+// the recorded window shows), or clipped, and by which planes.
 //
 // Usage: explain VIEW [--json] [--window WINDOW.png]   (installed as viewer-explain)
 // --window also saves the window as recorded.
@@ -112,32 +113,116 @@ std::string JsonString(const std::string& text) {
   return quoted + "\"";
 }
 
-std::string Verdict(const VertexPath& path) {
-  if (path.outside.empty()) return "visible";
+// What became of a vertex: inside and drawn, inside and hidden by a nearer
+// primitive, or clipped.
+std::string Verdict(const VertexPath& path, const VertexVisibility& seen) {
+  if (path.inside)
+    return seen.hidden_by.empty() ? "inside, drawn" : "inside, hidden by the " + seen.hidden_by;
+  if (path.behind) return "clipped: behind the eye (w < 0)";
   std::string text = "clipped: beyond ";
   for (size_t i = 0; i < path.outside.size(); ++i) text += (i == 0 ? "" : ", ") + path.outside[i];
   return text + (path.outside.size() == 1 ? " plane" : " planes");
 }
 
-// One sentence on what the vertices say about the picture.
+// "1 lies wholly outside" or "2 lie wholly outside": count, then the verb
+// for one or for more.
+std::string Counted(size_t count, const std::string& one, const std::string& more) {
+  return std::to_string(count) + " " + (count == 1 ? one : more);
+}
+
+// What the vertices and the clipped primitives say about the picture.
 std::string Summary(const RecordedFrame& frame) {
   if (!frame.draws) return "This view draws nothing: after start-up it makes no GL call at all.";
-  size_t visible = 0, beyond_far = 0;
+  size_t inside = 0, beyond_far = 0;
   for (const RecordedVertex& v : frame.vertices) {
     const VertexPath path = Follow(frame, v.world);
-    visible += path.outside.empty();
+    inside += path.inside;
     beyond_far += std::find(path.outside.begin(), path.outside.end(), "far") != path.outside.end();
   }
-  const size_t n = frame.vertices.size();
-  if (beyond_far == n) {
-    return "Every one of the " + std::to_string(n) +
+  const std::string n = std::to_string(frame.vertices.size());
+  if (beyond_far == frame.vertices.size()) {
+    return "Every one of the " + n +
            " vertices lies beyond the far plane: the whole scene is clipped away and the window "
            "shows only the cleared white background.";
   }
-  if (visible == n) return "All " + std::to_string(n) + " vertices are inside the view volume.";
-  return std::to_string(visible) + " of " + std::to_string(n) +
-         " vertices are inside the view volume; primitives that cross a clip plane are cut there, "
-         "so parts of them still show.";
+  size_t whole = 0, cut = 0, dropped = 0;
+  const std::vector<ClippedPrimitive> primitives = ClipEveryPrimitive(frame);
+  for (const ClippedPrimitive& p : primitives) {
+    whole += p.whole;
+    cut += !p.whole && !p.result.empty();
+    dropped += p.result.empty();
+  }
+  if (dropped == primitives.size()) {
+    return "None of the " + n +
+           " vertices is inside the view volume, and clipping leaves nothing of any line or "
+           "triangle: the window shows only the cleared white background.";
+  }
+  if (inside == frame.vertices.size()) return "All " + n + " vertices are inside the view volume.";
+  std::string text =
+      inside == 0   ? "None of the " + n + " vertices is inside the view volume."
+      : inside == 1 ? "1 of " + n + " vertices is inside the view volume."
+                    : std::to_string(inside) + " of " + n + " vertices are inside the view volume.";
+  const std::string p = std::to_string(primitives.size());
+  if (whole > 0)
+    text += " " + Counted(whole, "of the " + p + " lines and triangles lies wholly inside.",
+                          "of the " + p + " lines and triangles lie wholly inside.");
+  if (cut > 0)
+    text += " " + Counted(cut, "crosses a clip plane: GL cuts it there and draws the part inside.",
+                          "cross a clip plane: GL cuts them there and draws the part inside.");
+  if (dropped > 0)
+    text += " " + Counted(dropped, "lies wholly outside and is dropped.",
+                          "lie wholly outside and are dropped.");
+  return text;
+}
+
+// Whether the division by clip w gave a position: for w = 0 it gives
+// infinities or NaN.
+bool Placed(const glm::dvec3& ndc) {
+  return std::isfinite(ndc.x) && std::isfinite(ndc.y) && std::isfinite(ndc.z);
+}
+
+// Single precision leaves values such as 1.5e-06 where exact arithmetic
+// gives 0: a non-zero value at most 1e-5 times the largest magnitude of its
+// tuple. The first such value printed, and that largest magnitude, if any.
+struct FloatRounding {
+  bool found = false;
+  double value = 0, size = 0;
+};
+template <typename V>
+void LookForRounding(const V& v, int n, FloatRounding& first) {
+  if (first.found) return;
+  double size = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(v[i])) return;
+    size = std::max(size, std::fabs(v[i]));
+  }
+  for (int i = 0; i < n; ++i) {
+    if (v[i] != 0 && std::fabs(v[i]) <= 1e-5 * size) {
+      first = {true, v[i], size};
+      return;
+    }
+  }
+}
+
+FloatRounding FirstFloatRounding(const RecordedFrame& frame) {
+  FloatRounding first;
+  for (const RecordedVertex& v : frame.vertices) {
+    const VertexPath p = Follow(frame, v.world);
+    LookForRounding(p.eye, 4, first);
+    LookForRounding(p.clip, 4, first);
+    if (!p.behind && Placed(p.ndc)) {
+      LookForRounding(p.ndc, 3, first);
+      LookForRounding(p.window, 3, first);
+    }
+  }
+  for (const ClippedPrimitive& c : ClipPrimitives(frame)) {
+    for (const ClippedVertex& v : c.result) {
+      LookForRounding(v.clip, 4, first);
+      LookForRounding(v.ndc, 3, first);
+      LookForRounding(v.window, 3, first);
+    }
+  }
+  return first;
 }
 
 void PrintText(const RecordedFrame& frame) {
@@ -159,18 +244,27 @@ void PrintText(const RecordedFrame& frame) {
   std::printf("Viewport: x %d, y %d, %d x %d pixels\n\n", frame.viewport[0], frame.viewport[1],
               frame.viewport[2], frame.viewport[3]);
   std::printf(
-      "Vertices (window: pixels from the bottom left, depth 0 near ... 1 far; depth buffer: what a "
-      "%d-bit buffer holds, depth x %ld rounded):\n",
+      "Vertices (window: pixels from the bottom left, depth 0 near ... 1 far; depth: its ideal "
+      "rounding to a %d-bit buffer, depth x %ld rounded):\n",
       kDepthBits, (1L << kDepthBits) - 1);
-  int index = 0;
-  for (const RecordedVertex& v : frame.vertices) {
+  const std::vector<VertexVisibility> seen = VisibilityOf(frame);
+  for (size_t i = 0; i < frame.vertices.size(); ++i) {
+    const RecordedVertex& v = frame.vertices[i];
     const VertexPath p = Follow(frame, v.world);
-    std::printf("%2d %-8s world %s\n", ++index, v.primitive.c_str(), Tuple(v.world, 3).c_str());
+    std::printf("%2zu %-8s world %s\n", i + 1, v.primitive.c_str(), Tuple(v.world, 3).c_str());
     std::printf("   eye %s  clip %s\n", Tuple(p.eye, 4).c_str(), Tuple(p.clip, 4).c_str());
-    const std::string stored =
-        p.outside.empty() ? "  depth buffer " + std::to_string(StoredDepth(p.window.z)) : "";
-    std::printf("   ndc %s  window %s  %s%s\n", Tuple(p.ndc, 3).c_str(), Tuple(p.window, 3).c_str(),
-                Verdict(p).c_str(), stored.c_str());
+    const bool placed = !p.behind && Placed(p.ndc);
+    const std::string depth =
+        p.inside ? "  depth " + std::to_string(StoredDepth(p.window.z)) + " (ideal rounding)" : "";
+    std::printf("   ndc %s  window %s  %s%s\n", placed ? Tuple(p.ndc, 3).c_str() : "none",
+                placed ? Tuple(p.window, 3).c_str() : "none", Verdict(p, seen[i]).c_str(),
+                depth.c_str());
+  }
+  if (const FloatRounding rounding = FirstFloatRounding(frame); rounding.found) {
+    std::printf(
+        "Values such as %s beside values of size %s are float rounding of 0: single precision "
+        "keeps about 7 digits.\n",
+        Number(rounding.value).c_str(), Number(rounding.size).c_str());
   }
   std::printf(
       "\nClipped (what GL rasterizes of each primitive that a clip plane cuts, after "
@@ -264,31 +358,37 @@ void PrintJson(const RecordedFrame& frame) {
                 JsonMatrix(frame.modelview, &frame.camera).c_str());
     std::printf("  \"viewport\": [%d, %d, %d, %d],\n  \"vertices\": [\n", frame.viewport[0],
                 frame.viewport[1], frame.viewport[2], frame.viewport[3]);
+    const std::vector<VertexVisibility> seen = VisibilityOf(frame);
     for (size_t i = 0; i < frame.vertices.size(); ++i) {
       const RecordedVertex& v = frame.vertices[i];
       const VertexPath p = Follow(frame, v.world);
       std::string outside;
       for (size_t k = 0; k < p.outside.size(); ++k)
         outside += (k == 0 ? "" : ", ") + JsonString(p.outside[k]);
-      // A vertex in the plane of a perspective eye has clip w = 0: it has
-      // no normalised-device or window position, and the record says why.
-      const bool placed =
-          std::isfinite(p.ndc.x) && std::isfinite(p.ndc.y) && std::isfinite(p.ndc.z);
+      // A vertex behind a perspective eye (clip w < 0) is never divided,
+      // and one in the plane of the eye (w = 0) cannot be: neither has a
+      // normalised-device or window position, and the record says why.
+      const bool placed = !p.behind && Placed(p.ndc);
       const std::string ndc = placed ? JsonArray(p.ndc, 3) : "null";
       const std::string window = placed ? JsonArray(p.window, 3) : "null";
       const std::string why =
-          placed ? ""
-                 : ", \"null_because\": \"clip w is 0: the vertex lies in the plane of the eye, "
-                   "so it has no normalised-device or window coordinates\"";
+          placed     ? ""
+          : p.behind ? ", \"null_because\": \"clip w is negative: the vertex is behind the eye, "
+                       "so clipping drops it and it has no normalised-device or window position\""
+                     : ", \"null_because\": \"clip w is 0: the vertex lies in the plane of the "
+                       "eye, so it has no normalised-device or window coordinates\"";
+      const std::string hidden_by =
+          p.inside && !seen[i].hidden_by.empty() ? JsonString(seen[i].hidden_by) : "null";
       std::printf(
           "    {\"primitive\": %s, \"color\": %s, \"world\": %s, \"eye\": %s, \"clip\": %s, "
-          "\"ndc\": %s, \"window\": %s%s, \"visible\": %s, \"clipped_by\": [%s], "
-          "\"depth_buffer\": %s}%s\n",
+          "\"ndc\": %s, \"window\": %s%s, \"inside\": %s, \"behind\": %s, \"clipped_by\": [%s], "
+          "\"hidden_by\": %s, \"visible\": %s, \"depth_buffer\": %s}%s\n",
           JsonString(v.primitive).c_str(), JsonArray(v.color, 3).c_str(),
           JsonArray(v.world, 3).c_str(), JsonArray(p.eye, 4).c_str(), JsonArray(p.clip, 4).c_str(),
-          ndc.c_str(), window.c_str(), why.c_str(), p.outside.empty() ? "true" : "false",
-          outside.c_str(),
-          p.outside.empty() ? std::to_string(StoredDepth(p.window.z)).c_str() : "null",
+          ndc.c_str(), window.c_str(), why.c_str(), p.inside ? "true" : "false",
+          p.behind ? "true" : "false", outside.c_str(), hidden_by.c_str(),
+          p.inside && hidden_by == "null" ? "true" : "false",
+          p.inside ? std::to_string(StoredDepth(p.window.z)).c_str() : "null",
           i + 1 < frame.vertices.size() ? "," : "");
     }
     std::printf("  ],\n  \"clipped\": %s,\n", JsonClipped(frame).c_str());

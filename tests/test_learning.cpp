@@ -75,7 +75,10 @@ struct PrintedVertex {
   glm::dvec3 world{0.0}, ndc{0.0}, window{0.0};
   glm::dvec4 eye{0.0}, clip{0.0};
   std::vector<std::string> clipped_by;
-  long stored_depth = -1;  // what the depth buffer holds, for a vertex inside
+  bool placed = true;        // false: ndc and window printed as none (null)
+  bool planes_known = true;  // the text names no plane for a vertex behind the eye
+  std::string verdict;       // "inside, drawn", "inside, hidden by the ...", "clipped: ..."
+  long stored_depth = -1;    // the ideal rounding of its depth, for a vertex inside
 };
 struct Printed {
   std::string form;
@@ -139,10 +142,30 @@ Printed FromJson(const std::string& out) {
     vertex.world = Vec<glm::dvec3>(v.at("world"));
     vertex.eye = Vec<glm::dvec4>(v.at("eye"));
     vertex.clip = Vec<glm::dvec4>(v.at("clip"));
-    vertex.ndc = Vec<glm::dvec3>(v.at("ndc"));
-    vertex.window = Vec<glm::dvec3>(v.at("window"));
+    vertex.placed = !v.at("ndc").is_null();
+    EXPECT_EQ(v.at("window").is_null(), !vertex.placed);
+    EXPECT_EQ(v.contains("null_because"), !vertex.placed);
+    if (vertex.placed) {
+      vertex.ndc = Vec<glm::dvec3>(v.at("ndc"));
+      vertex.window = Vec<glm::dvec3>(v.at("window"));
+    }
     vertex.clipped_by = v.at("clipped_by").get<std::vector<std::string>>();
-    EXPECT_EQ(v.at("visible").get<bool>(), vertex.clipped_by.empty());
+    const bool inside = v.at("inside").get<bool>();
+    EXPECT_EQ(inside, vertex.clipped_by.empty());
+    const nlohmann::json& hidden_by = v.at("hidden_by");
+    EXPECT_TRUE(inside || hidden_by.is_null()) << "a vertex outside is hidden by nothing";
+    EXPECT_EQ(v.at("visible").get<bool>(), inside && hidden_by.is_null());
+    // The same words as the text's verdict, so that both forms are read alike.
+    vertex.verdict = v.at("behind").get<bool>() ? "clipped: behind the eye (w < 0)"
+                     : !inside                  ? "clipped"
+                     : hidden_by.is_null()
+                         ? "inside, drawn"
+                         : "inside, hidden by the " + hidden_by.get<std::string>();
+    if (v.at("behind").get<bool>()) {
+      EXPECT_EQ(v.at("null_because"),
+                "clip w is negative: the vertex is behind the eye, so clipping drops it and it "
+                "has no normalised-device or window position");
+    }
     if (!v.at("depth_buffer").is_null()) vertex.stored_depth = v.at("depth_buffer").get<long>();
     p.vertices.push_back(vertex);
   }
@@ -170,7 +193,9 @@ Printed FromText(const std::string& out) {
   const std::regex vertex_head(R"(^ ?\d+ (line|triangle) +world (\([^()]*\))$)");
   const std::regex vertex_eye(R"(^   eye (\([^()]*\))  clip (\([^()]*\))$)");
   const std::regex vertex_ndc(
-      R"(^   ndc (\([^()]*\))  window (\([^()]*\))  (visible|clipped: beyond (.*?) planes?)(  depth buffer (\d+))?$)");
+      R"(^   ndc (\([^()]*\)|none)  window (\([^()]*\)|none)  )"
+      R"((inside, drawn|inside, hidden by the [a-z ]+|clipped: behind the eye \(w < 0\)|)"
+      R"(clipped: beyond ([a-z, ]+?) planes?)(  depth (\d+) \(ideal rounding\))?$)");
   glm::dmat4* matrix = nullptr;
   int row = 0;
   std::smatch m;
@@ -209,13 +234,20 @@ Printed FromText(const std::string& out) {
       p.vertices.back().eye = Vec<glm::dvec4>(NumbersIn(m[1]));
       p.vertices.back().clip = Vec<glm::dvec4>(NumbersIn(m[2]));
     } else if (std::regex_match(line, m, vertex_ndc) && !p.vertices.empty()) {
-      p.vertices.back().ndc = Vec<glm::dvec3>(NumbersIn(m[1]));
-      p.vertices.back().window = Vec<glm::dvec3>(NumbersIn(m[2]));
-      if (m[5].matched) p.vertices.back().stored_depth = std::stol(m[6]);
+      PrintedVertex& vertex = p.vertices.back();
+      vertex.placed = m[1] != "none";
+      EXPECT_EQ(m[2] == "none", !vertex.placed) << line;
+      if (vertex.placed) {
+        vertex.ndc = Vec<glm::dvec3>(NumbersIn(m[1]));
+        vertex.window = Vec<glm::dvec3>(NumbersIn(m[2]));
+      }
+      vertex.verdict = m[3].str().rfind("clipped: beyond", 0) == 0 ? "clipped" : m[3].str();
+      vertex.planes_known = vertex.verdict != "clipped: behind the eye (w < 0)";
+      if (m[5].matched) vertex.stored_depth = std::stol(m[6]);
       const std::string planes = m[4];
       const std::regex name("[a-z]+");
       for (std::sregex_iterator it(planes.begin(), planes.end(), name), end; it != end; ++it)
-        p.vertices.back().clipped_by.push_back(it->str());
+        vertex.clipped_by.push_back(it->str());
     }
   }
   return p;
@@ -300,6 +332,75 @@ void ExpectCaption(const std::string& caption, const ExpectedView& view) {
   ExpectPrinted(Vec<glm::dvec3>(NumbersIn(m[5])), Direction(view), 6, 1, "direction");
 }
 
+std::vector<glm::dvec4> InsidePart(const std::vector<glm::dvec4>& clip, size_t planes = 6);
+
+// What a view's summary counts: vertices (all, inside, beyond the far
+// plane) and primitives (wholly inside, cut, dropped).
+struct Counts {
+  size_t vertices, inside, beyond_far, whole, cut, dropped;
+};
+
+// The summary read back against the counts: each of its forms, its counts
+// as digits, and one or more in each sentence's grammar.
+void ExpectSummary(const std::string& summary, const Counts& c) {
+  SCOPED_TRACE(summary);
+  const std::string n = std::to_string(c.vertices);
+  if (c.beyond_far == c.vertices) {
+    EXPECT_EQ(summary, "Every one of the " + n +
+                           " vertices lies beyond the far plane: the whole scene is clipped away "
+                           "and the window shows only the cleared white background.");
+    return;
+  }
+  const size_t primitives = c.whole + c.cut + c.dropped;
+  if (c.dropped == primitives) {
+    EXPECT_EQ(summary, "None of the " + n +
+                           " vertices is inside the view volume, and clipping leaves nothing of "
+                           "any line or triangle: the window shows only the cleared white "
+                           "background.");
+    return;
+  }
+  if (c.inside == c.vertices) {
+    EXPECT_EQ(summary, "All " + n + " vertices are inside the view volume.");
+    return;
+  }
+  const std::regex form(
+      R"(^(None of the (\d+) vertices is|1 of (\d+) vertices is|(\d+) of (\d+) vertices are) )"
+      R"(inside the view volume\.)"
+      R"(( (\d+) of the (\d+) lines and triangles (lies|lie) wholly inside\.)?)"
+      R"(( (\d+) (crosses|cross) a clip plane: GL cuts (it|them) there and draws the part inside\.)?)"
+      R"(( (\d+) (lies|lie) wholly outside and (is|are) dropped\.)?$)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(summary, m, form));
+  const auto number = [&](size_t group) { return m[group].matched ? std::stoul(m[group]) : 0UL; };
+  const size_t inside = m[2].matched ? 0 : m[3].matched ? 1 : number(4);
+  EXPECT_EQ(inside, c.inside);
+  if (m[4].matched) {
+    EXPECT_GT(inside, 1U) << "more than one vertex";
+  }
+  EXPECT_EQ(m[2].matched ? m[2] : m[3].matched ? m[3] : m[5], n);
+  EXPECT_EQ(number(7), c.whole);
+  EXPECT_EQ(number(11), c.cut);
+  EXPECT_EQ(number(15), c.dropped);
+  if (m[6].matched) {
+    EXPECT_EQ(std::stoul(m[8]), primitives);
+  }
+  // A count of 0 says nothing; a count of 1 takes the singular.
+  for (const auto& [count, group, singular] :
+       {std::tuple(c.whole, size_t{9}, "lies"), std::tuple(c.cut, size_t{12}, "crosses"),
+        std::tuple(c.dropped, size_t{16}, "lies")}) {
+    EXPECT_EQ(m[group].matched, count > 0) << group;
+    if (count > 0) {
+      EXPECT_EQ(m[group] == singular, count == 1) << group;
+    }
+  }
+  if (m[13].matched) {
+    EXPECT_EQ(m[13] == "it", c.cut == 1);
+  }
+  if (m[17].matched) {
+    EXPECT_EQ(m[17] == "is", c.dropped == 1);
+  }
+}
+
 void ExpectFacts(const Printed& p, const ExpectedView& view) {
   SCOPED_TRACE(p.form);
   const glm::dmat4 projection = ProjectionOf(view), camera = CameraAsLoaded(view);
@@ -345,14 +446,24 @@ void ExpectFacts(const Printed& p, const ExpectedView& view) {
     const glm::dvec3 window((ndc.x + 1) / 2 * 800, (ndc.y + 1) / 2 * 600, (ndc.z + 1) / 2);
     ExpectPrinted(got.eye, eye, p.digits, Largest(eye), "eye");
     ExpectPrinted(got.clip, clip, p.digits, Largest(clip), "clip");
-    ExpectPrinted(got.ndc, ndc, p.digits, 1, "ndc");
-    // Window coordinates against the window's size: near its edge, a tiny
-    // difference in ndc is a large part of a small pixel value.
-    ExpectPrinted(got.window.x, window.x, p.digits, 800, "window x");
-    ExpectPrinted(got.window.y, window.y, p.digits, 600, "window y");
-    ExpectPrinted(got.window.z, window.z, p.digits, 1, "window depth");
     const std::vector<std::string> planes = PlanesOutside(clip);
-    EXPECT_EQ(got.clipped_by, planes);
+    if (clip.w < 0) {
+      // Behind the eye: GL never divides it, and clipping drops it.
+      EXPECT_FALSE(got.placed) << "a vertex behind the eye has no ndc or window position";
+      EXPECT_EQ(got.verdict, "clipped: behind the eye (w < 0)");
+    } else {
+      EXPECT_TRUE(got.placed);
+      ExpectPrinted(got.ndc, ndc, p.digits, 1, "ndc");
+      // Window coordinates against the window's size: near its edge, a tiny
+      // difference in ndc is a large part of a small pixel value.
+      ExpectPrinted(got.window.x, window.x, p.digits, 800, "window x");
+      ExpectPrinted(got.window.y, window.y, p.digits, 600, "window y");
+      ExpectPrinted(got.window.z, window.z, p.digits, 1, "window depth");
+      EXPECT_EQ(got.verdict.rfind(planes.empty() ? "inside, " : "clipped", 0), 0U) << got.verdict;
+    }
+    if (got.planes_known) {
+      EXPECT_EQ(got.clipped_by, planes);
+    }
     // A vertex inside: the depth buffer's 24-bit integer for its window
     // depth (one step of rounding between GLM's matrices and the recorded).
     if (planes.empty()) {
@@ -364,12 +475,58 @@ void ExpectFacts(const Printed& p, const ExpectedView& view) {
     inside += planes.empty();
     beyond_far += std::find(planes.begin(), planes.end(), "far") != planes.end();
   }
-  const std::string n = std::to_string(scene.size());
-  const std::string opening =
-      beyond_far == scene.size() ? "Every one of the " + n + " vertices lies beyond the far plane"
-      : inside == scene.size()   ? "All " + n + " vertices are inside the view volume"
-                                 : std::to_string(inside) + " of " + n + " vertices are inside";
-  EXPECT_EQ(p.summary.rfind(opening, 0), 0U) << p.summary;
+  // The primitives: wholly inside, cut, or with nothing inside.
+  size_t whole = 0, cut = 0, dropped = 0;
+  for (size_t first = 0; first < scene.size();) {
+    const size_t count = scene[first].primitive == "line" ? 2 : 3;
+    std::vector<glm::dvec4> clip;
+    for (size_t k = first; k < first + count; ++k)
+      clip.push_back(projection * camera * glm::dvec4(scene[k].world, 1));
+    first += count;
+    const bool all_inside = std::all_of(
+        clip.begin(), clip.end(), [](const glm::dvec4& c) { return PlanesOutside(c).empty(); });
+    whole += all_inside;
+    dropped += !all_inside && InsidePart(clip).size() < count;
+    cut += !all_inside && InsidePart(clip).size() >= count;
+  }
+  ExpectSummary(p.summary, {scene.size(), inside, beyond_far, whole, cut, dropped});
+}
+
+// The text's words on float rounding, read against its own numbers: the
+// first printed value of an eye, clip, ndc or window tuple that is not 0 yet
+// at most 1e-5 of its tuple's largest magnitude is named, with that
+// magnitude, in one line after the vertices; with no such value, no line.
+// And its GL calls write -0 as 0, as every number for people.
+void ExpectTextNumberRules(const std::string& text) {
+  std::string named;
+  const std::regex tuple(R"(\b(eye|clip|ndc|window) \(([^()]*)\))");
+  for (std::sregex_iterator it(text.begin(), text.end(), tuple), end; it != end && named.empty();
+       ++it) {
+    const std::vector<double> values = NumbersIn((*it)[2]);
+    double largest = 0;
+    for (const double v : values) largest = std::max(largest, std::fabs(v));
+    for (const double v : values) {
+      if (v != 0 && std::fabs(v) <= 1e-5 * largest) {
+        named = "Values such as " + Number(v) + " beside values of size " + Number(largest) +
+                " are float rounding of 0: single precision keeps about 7 digits.\n";
+        break;
+      }
+    }
+  }
+  const size_t line = text.find("are float rounding of 0");
+  if (named.empty()) {
+    EXPECT_EQ(line, std::string::npos) << text;
+  } else {
+    EXPECT_NE(text.find("\n" + named + "\nClipped ("), std::string::npos) << named << text;
+    EXPECT_EQ(text.find("are float rounding of 0", line + 1), std::string::npos) << "twice";
+  }
+  std::istringstream lines(text);
+  for (std::string call; std::getline(lines, call);) {
+    if (call.rfind("  gl", 0) == 0) {
+      EXPECT_FALSE(std::regex_search(call, std::regex(R"((^|[^0-9.e])-0(\.0*)?([^0-9.]|$))")))
+          << call;
+    }
+  }
 }
 
 class ToolFacts : public ::testing::TestWithParam<int> {};
@@ -385,6 +542,7 @@ TEST_P(ToolFacts, ExplainAndTheGalleryPrintWhatIndependentMathGives) {
   ASSERT_EQ(text.status, 0) << text.err;
   ExpectFacts(FromJson(json.out), view);
   ExpectFacts(FromText(text.out), view);
+  ExpectTextNumberRules(text.out);
 
   std::ifstream captions(Gallery() + "/captions.txt");
   std::string line, caption;
@@ -412,14 +570,16 @@ const char* const kPlaneNames[6] = {"left", "right", "bottom", "top", "near", "f
 // (a, b), so the part is the set where nine linear conditions hold (the
 // triangle's three and one for each plane), and its corners are where two
 // of their lines meet with all nine holding. A line is a = t, b = 0.
-std::vector<glm::dvec4> InsidePart(const std::vector<glm::dvec4>& clip) {
+std::vector<glm::dvec4> InsidePart(const std::vector<glm::dvec4>& clip, size_t planes) {
   const bool line = clip.size() == 2;
   const glm::dvec4 a = clip[0], ab = clip[1] - a, ac = line ? glm::dvec4(0) : clip[2] - a;
   // Conditions as (ka, kb, k0): ka a + kb b + k0 >= 0.
   std::vector<glm::dvec3> conditions = {{1, 0, 0}, {-1, line ? 0 : -1, 1}, {0, 1, 0}};
   if (line) conditions[2] = {0, 0, 0};  // b = 0 is fixed for a line
-  for (const glm::dvec4& row : kPlaneRows)
+  for (size_t k = 0; k < planes; ++k) {
+    const glm::dvec4& row = kPlaneRows[k];
     conditions.push_back({glm::dot(row, ab), glm::dot(row, ac), glm::dot(row, a)});
+  }
   const auto holds = [&](double u, double v) {
     for (const glm::dvec3& k : conditions) {
       if (k.x * u + k.y * v + k.z < -1e-9 * (std::fabs(k.x) + std::fabs(k.y) + std::fabs(k.z)))
@@ -452,18 +612,117 @@ std::vector<glm::dvec4> InsidePart(const std::vector<glm::dvec4>& clip) {
   return corners;
 }
 
-class ClippedPrimitives : public ::testing::TestWithParam<int> {};
+// One line or triangle as the check below sees it: its colour and name, what
+// clipping keeps of it in window coordinates (checked against the part
+// found apart), and the centroid of that part.
+struct KeptPart {
+  bool line = false;
+  harness::Rgb colour{0, 0, 0};
+  std::string name;
+  std::vector<glm::dvec3> window;  // empty when dropped
+  glm::dvec2 centroid{0.0};
+};
+
+// Its window depth at p, or nothing where it does not cover p: a line
+// within a pixel of its segment, a triangle inside its kept polygon
+// (interpolated over the fan of sub-triangles from its first corner).
+std::optional<double> DepthOfPartAt(const KeptPart& part, glm::dvec2 p) {
+  const std::vector<glm::dvec3>& w = part.window;
+  if (part.line) {
+    if (w.size() < 2) return std::nullopt;
+    // A line seen end on is a point.
+    const glm::dvec2 ab = glm::dvec2(w[1] - w[0]);
+    const double t =
+        glm::dot(ab, ab) > 0
+            ? glm::clamp(glm::dot(p - glm::dvec2(w[0]), ab) / glm::dot(ab, ab), 0.0, 1.0)
+            : 0.0;
+    if (glm::length(glm::dvec2(w[0]) + t * ab - p) > 1) return std::nullopt;
+    return w[0].z + t * (w[1].z - w[0].z);
+  }
+  for (size_t i = 1; i + 1 < w.size(); ++i) {
+    const glm::dvec2 a(w[0]), b(w[i]), c(w[i + 1]);
+    const double area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    if (area == 0) continue;
+    const double u = ((b.x - p.x) * (c.y - p.y) - (c.x - p.x) * (b.y - p.y)) / area;
+    const double v = ((c.x - p.x) * (a.y - p.y) - (a.x - p.x) * (c.y - p.y)) / area;
+    if (u >= 0 && v >= 0 && u + v <= 1) return u * w[0].z + v * w[i].z + (1 - u - v) * w[i + 1].z;
+  }
+  return std::nullopt;
+}
+
+// Every inside vertex's hidden_by against the window read here: the
+// vertex's sample pixel (1.5 px from it towards the centroid of its own
+// kept part), whose colour names the primitive shown; where two primitives
+// share the colour (the x axis and the red triangle are both red), the one
+// that covers the pixel's centre, or of two that both cover it the one
+// nearer by more than two depth steps. Returns how many vertices it judged.
+int ExpectHiddenByAsTheWindowShows(const nlohmann::json& vertices, const harness::Image& window,
+                                   const glm::dmat4& to_clip, const std::vector<KeptPart>& parts) {
+  int judged = 0;
+  size_t part = 0, first = 0;
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const size_t count = parts[part].line ? 2 : 3;
+    if (i == first + count) {
+      first = i;
+      ++part;
+    }
+    const KeptPart& own = parts[part];
+    const glm::dvec4 clip = to_clip * glm::dvec4(Vec<glm::dvec3>(vertices[i].at("world")), 1);
+    const std::string what = "vertex " + std::to_string(i + 1);
+    if (!PlanesOutside(clip).empty()) {
+      EXPECT_TRUE(vertices[i].at("hidden_by").is_null()) << what;
+      continue;
+    }
+    const glm::dvec2 at((clip.x / clip.w + 1) / 2 * 800, (clip.y / clip.w + 1) / 2 * 600);
+    const glm::dvec2 to = own.window.empty() ? glm::dvec2(0.0) : own.centroid - at;
+    const glm::dvec2 moved = at + to * std::min(1.0, 1.5 / std::max(glm::length(to), 1e-300));
+    const int x = std::clamp(static_cast<int>(std::floor(moved.x)), 0, 799);
+    const int y = std::clamp(static_cast<int>(std::floor(moved.y)), 0, 599);
+    const harness::Rgb colour = window.At(x, window.height - 1 - y);
+    std::vector<size_t> candidates;
+    for (size_t k = 0; k < parts.size(); ++k) {
+      const harness::Rgb c = parts[k].colour;
+      if (!parts[k].window.empty() && c.r == colour.r && c.g == colour.g && c.b == colour.b)
+        candidates.push_back(k);
+    }
+    const bool white = colour.r == 255 && colour.g == 255 && colour.b == 255;
+    EXPECT_TRUE(white || !candidates.empty())
+        << what << ": pixel (" << x << ", " << y << ") of no primitive's colour";
+    std::optional<size_t> shown;
+    if (candidates.size() == 1) shown = candidates[0];
+    if (candidates.size() == 2) {
+      const glm::dvec2 centre(x + 0.5, y + 0.5);
+      const std::optional<double> a = DepthOfPartAt(parts[candidates[0]], centre),
+                                  b = DepthOfPartAt(parts[candidates[1]], centre);
+      if (a && !b) shown = candidates[0];
+      if (b && !a) shown = candidates[1];
+      if (a && b && std::fabs(*a - *b) * 16777215 > 2) shown = candidates[*a < *b ? 0 : 1];
+    }
+    if (!white && !shown) continue;  // too close to call from the pixel alone
+    const nlohmann::json want = white || parts[*shown].name == own.name
+                                    ? nlohmann::json()
+                                    : nlohmann::json(parts[*shown].name);
+    EXPECT_EQ(vertices[i].at("hidden_by"), want)
+        << what << " at pixel (" << x << ", " << y << "), colour " << colour.r << " " << colour.g
+        << " " << colour.b;
+    ++judged;
+  }
+  return judged;
+}
 
 // explain's clipped primitives: the primitives it lists are exactly those
 // that are not wholly inside; what it keeps of each is the part inside the
 // volume as found above from the documented matrices (each new vertex on
-// the plane it names); and those parts, filled in window coordinates with
-// the primitives drawn whole, cover the real window's coloured pixels and
-// nothing else, a pixel or two at their edges aside.
-TEST_P(ClippedPrimitives, AreWhatLiesInsideTheVolumeAndCoverTheRealWindow) {
-  const ExpectedView& view = View(GetParam());
-  const ExplainedView& explained = Explained(view.number);
-  ASSERT_EQ(explained.json.status, 0) << explained.json.err;
+// the plane it names, a dropped one dropped by the first plane in the order
+// left, right, bottom, top, near, far that leaves nothing); and those
+// parts, filled in window coordinates with the primitives drawn whole,
+// cover the real window's coloured pixels and nothing else, a pixel or two
+// at their edges aside. Then every inside vertex's hidden_by against that
+// window. Returns how many vertices the window judged.
+int ExpectClippedAsTheWindowShows(const ExpectedView& view, const ExplainedView& explained,
+                                  int least_coloured) {
+  EXPECT_EQ(explained.json.status, 0) << explained.json.err;
+  if (explained.json.status != 0) return 0;
   const nlohmann::json j = nlohmann::json::parse(explained.json.out);
   const harness::Image& window = explained.window;
   const glm::dmat4 to_clip = ProjectionOf(view) * CameraOf(view);
@@ -471,6 +730,9 @@ TEST_P(ClippedPrimitives, AreWhatLiesInsideTheVolumeAndCoverTheRealWindow) {
   std::map<int, const nlohmann::json*> listed;
   for (const nlohmann::json& c : j.at("clipped")) listed[c.at("vertices").at(0).get<int>()] = &c;
 
+  const char* const names[6] = {"x axis",       "y axis",         "z axis",
+                                "red triangle", "green triangle", "blue triangle"};
+  std::vector<KeptPart> parts;
   std::vector<std::vector<glm::dvec2>> triangles;
   std::vector<std::pair<glm::dvec2, glm::dvec2>> lines;
   for (size_t first = 0; first < vertices.size();) {
@@ -487,23 +749,37 @@ TEST_P(ClippedPrimitives, AreWhatLiesInsideTheVolumeAndCoverTheRealWindow) {
     const int number = static_cast<int>(first + 1);
     const std::string what =
         "view " + std::to_string(view.number) + ", primitive from vertex " + std::to_string(number);
+    KeptPart part;
+    part.line = line;
+    part.name = names[parts.size() % 6];
+    const glm::dvec3 colour = SceneVertices()[first].color * 255.0;
+    part.colour = {static_cast<int>(colour.r), static_cast<int>(colour.g),
+                   static_cast<int>(colour.b)};
+    for (const glm::dvec4& c : inside)
+      part.centroid += glm::dvec2((c.x / c.w + 1) / 2 * 800, (c.y / c.w + 1) / 2 * 600) /
+                       static_cast<double>(inside.size());
     first += count;
     std::vector<glm::dvec2> shown;
     if (whole) {
       EXPECT_EQ(listed.count(number), 0U) << what << " is wholly inside";
       for (size_t k = 0; k < count; ++k)
-        shown.push_back(
+        part.window.push_back(
             Vec<glm::dvec3>(vertices[static_cast<size_t>(number - 1) + k].at("window")));
     } else {
-      ASSERT_EQ(listed.count(number), 1U) << what << " is cut, and not listed";
+      EXPECT_EQ(listed.count(number), 1U) << what << " is cut, and not listed";
+      if (listed.count(number) != 1) return 0;
       const nlohmann::json& c = *listed[number];
       if (inside.size() < count) {
-        EXPECT_FALSE(c.at("dropped_by").is_null()) << what << " is wholly outside";
+        size_t leaves_nothing = 1;
+        while (leaves_nothing < 6 && InsidePart(clip, leaves_nothing).size() >= count)
+          ++leaves_nothing;
+        EXPECT_EQ(c.at("dropped_by"), std::string(kPlaneNames[leaves_nothing - 1])) << what;
         EXPECT_TRUE(c.at("result").empty()) << what;
+        parts.push_back(part);
         continue;
       }
-      ASSERT_TRUE(c.at("dropped_by").is_null()) << what << " is dropped, yet a part is inside";
-      ASSERT_EQ(c.at("result").size(), inside.size()) << what;
+      EXPECT_TRUE(c.at("dropped_by").is_null()) << what << " is dropped, yet a part is inside";
+      EXPECT_EQ(c.at("result").size(), inside.size()) << what;
       for (const nlohmann::json& v : c.at("result")) {
         const glm::dvec4 got = Vec<glm::dvec4>(v.at("clip"));
         double nearest = 1e300;
@@ -513,30 +789,44 @@ TEST_P(ClippedPrimitives, AreWhatLiesInsideTheVolumeAndCoverTheRealWindow) {
           const std::string plane = v.at("made_by");
           const size_t k =
               static_cast<size_t>(std::find(kPlaneNames, kPlaneNames + 6, plane) - kPlaneNames);
-          ASSERT_LT(k, 6U) << plane;
-          EXPECT_NEAR(glm::dot(kPlaneRows[k], got), 0, 1e-6 * (1 + glm::length(got)))
-              << what << ": not on the " << plane << " plane";
+          EXPECT_LT(k, 6U) << plane;
+          if (k < 6) {
+            EXPECT_NEAR(glm::dot(kPlaneRows[k], got), 0, 1e-6 * (1 + glm::length(got)))
+                << what << ": not on the " << plane << " plane";
+          }
         }
-        shown.push_back(Vec<glm::dvec3>(v.at("window")));
+        part.window.push_back(Vec<glm::dvec3>(v.at("window")));
       }
     }
+    for (const glm::dvec3& w : part.window) shown.emplace_back(w);
     if (line) {
       lines.push_back({shown[0], shown[1]});
     } else {
       triangles.push_back(shown);
     }
+    parts.push_back(part);
   }
 
   // The pixels, a check of the tools' numbers only (no code of the program
   // runs in it), once: in the normal build, not again unoptimised under the
   // sanitizers.
-  if (harness::kSanitized) return;
+  if (harness::kSanitized) return 0;
   const WindowCover cover = CoverOf(window, triangles, lines);
   EXPECT_EQ(cover.strays, 0) << "view " << view.number
                              << ": coloured pixels outside every primitive" << cover.first_stray;
   EXPECT_EQ(cover.holes, 0) << "view " << view.number << ": white pixels inside a triangle";
-  if (view.number != 4) {
-    EXPECT_GT(cover.coloured, 1000) << "view " << view.number;
+  EXPECT_GE(cover.coloured, least_coloured) << "view " << view.number;
+  return ExpectHiddenByAsTheWindowShows(vertices, window, to_clip, parts);
+}
+
+class ClippedPrimitives : public ::testing::TestWithParam<int> {};
+
+TEST_P(ClippedPrimitives, AreWhatLiesInsideTheVolumeAndCoverTheRealWindow) {
+  const ExpectedView& view = View(GetParam());
+  const int judged =
+      ExpectClippedAsTheWindowShows(view, Explained(view.number), view.number == 4 ? 0 : 1000);
+  if (!harness::kSanitized && view.number != 4) {
+    EXPECT_GE(judged, 5) << "too few vertices judged from the window";
   }
 }
 
@@ -565,12 +855,130 @@ TEST(ExplainCommand, ShowsPlainlyThatViewFourLiesBeyondTheFarPlane) {
       << five.out;
   const harness::RunResult json = RunExplain({"4", "--json"});
   ASSERT_EQ(json.status, 0);
-  EXPECT_NE(json.out.find("\"visible\": false, \"clipped_by\": [\"far\"]"), std::string::npos);
-  EXPECT_EQ(json.out.find("\"visible\": true"), std::string::npos);
+  EXPECT_NE(json.out.find("\"inside\": false, \"behind\": false, \"clipped_by\": [\"far\"]"),
+            std::string::npos);
+  EXPECT_EQ(json.out.find("\"inside\": true"), std::string::npos);
   const harness::RunResult empty = RunExplain({"8"});
   EXPECT_NE(empty.out.find("draws nothing"), std::string::npos);
   EXPECT_EQ(RunExplain({}).status, 2);
 }
+
+// ---- Rows pasted into the view table ------------------------------------------
+
+// Settings no preset has, pasted as rows 1 to 4 into a scratch copy of the
+// view table and built once: each sentence kind against the real viewer.
+struct PastedRow {
+  ExpectedView view;
+  const char* row;  // as the table writes it
+  int least_coloured;
+  int judged;  // how many inside vertices the window shows plainly enough to judge
+};
+const std::vector<PastedRow>& RowsToPaste() {
+  const glm::dvec3 y_up(0, 1, 0), corner_eye(15, 20, 45);
+  static const std::vector<PastedRow> rows = {
+      // Looking away from the scene along +x: every primitive is dropped.
+      {{1, true, true, {}, 40, 1, 1500, corner_eye, {115, 20, 45}, y_up},
+       "{kPersp, {40, 1, 1500}, {15, 20, 45}, {115, 20, 45}, {0, 1, 0}},",
+       0,
+       0},
+      // The eye between the triangles: the red one and the z axis's end lie
+      // behind it (clip w < 0).
+      {{2, true, true, {}, 100, 1, 1500, {0, 5, 5}, {0, 5, -10}, y_up},
+       "{kPersp, {100, 1, 1500}, {0, 5, 5}, {0, 5, -10}, {0, 1, 0}},",
+       1000,
+       4},  // of 6: two lie where two primitives meet at one depth,
+      // A near plane at 42 cuts with the side planes: the red triangle is
+      // dropped by near, though two of its corners lie beyond other planes.
+      {{3, true, true, {}, 10, 42, 1500, corner_eye, {0, 5, 0}, y_up},
+       "{kPersp, {10, 42, 1500}, {15, 20, 45}, {0, 5, 0}, {0, 1, 0}},",
+       1000,
+       1},
+      // glOrtho with near > far is legal: depth runs backwards, so the blue
+      // triangle, farthest from the eye, is drawn over the others.
+      {{4, true, false, {-5, 10, 0, 15, 200, 0}, 0, 0, 0, {0, 0, 90}, {0, 0, 0}, y_up},
+       "{kOrtho, {-5, 10, 0, 15, 200, 0}, {0, 0, 90}, {0, 0, 0}, {0, 1, 0}},",
+       1000,
+       10},
+  };
+  return rows;
+}
+
+// The viewer built from a scratch copy of the sources with the rows pasted.
+const std::string& PastedViewer() {
+  static const std::string viewer = [] {
+    const std::string copy = harness::TempPath("pasted");
+    std::filesystem::create_directories(copy);
+    for (const char* part : {"CMakeLists.txt", "src", "docs"})
+      std::filesystem::copy(std::string(SOURCE_DIR) + "/" + part, copy + "/" + part,
+                            std::filesystem::copy_options::recursive);
+    const std::string table = copy + "/src/display.cpp";
+    std::ifstream in(table);
+    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    for (const PastedRow& r : RowsToPaste()) {
+      const std::string number = std::to_string(r.view.number);
+      const std::regex preset("(\\n *)/\\* " + number + " \\*/ \\{[^\\n]*");
+      const std::string pasted =
+          std::regex_replace(source, preset, "$1/* " + number + " */ " + std::string(r.row),
+                             std::regex_constants::format_first_only);
+      EXPECT_NE(pasted, source) << "no row " << number << " in the view table";
+      source = pasted;
+    }
+    std::ofstream(table) << source;
+    const std::string tree = copy + "/build";
+    const harness::RunResult configure =
+        harness::Run({"cmake", "-S", copy, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Debug",
+                      "-DVIEWER_TOOLS=OFF", "-DVIEWER_TESTS=OFF", "-DVIEWER_WERROR=ON"},
+                     60);
+    EXPECT_EQ(configure.status, 0) << configure.out << configure.err;
+    const harness::RunResult build =
+        harness::Run({"cmake", "--build", tree, "--target", "viewer"}, 90);
+    EXPECT_EQ(build.status, 0) << build.out << build.err;
+    return tree + "/viewer";
+  }();
+  return viewer;
+}
+
+class PastedRows : public ::testing::TestWithParam<size_t> {};
+
+// Each row recorded from the real viewer built with it: every fact in JSON
+// and text against independent math, the clipped parts and hidden_by
+// against the real window.
+TEST_P(PastedRows, ExplainSaysWhatTheRealViewerDid) {
+  const PastedRow& r = RowsToPaste()[GetParam()];
+  const std::string number = std::to_string(r.view.number);
+  SCOPED_TRACE(r.row);
+  const std::vector<std::string> env = {"VIEWER_BINARY=" + PastedViewer()};
+  const std::string window_path = harness::TempPath("pasted-window.png");
+  ExplainedView explained;
+  explained.json = harness::Run({EXPLAIN, number, "--json", "--window", window_path}, 60, env);
+  ASSERT_EQ(explained.json.status, 0) << explained.json.err;
+  explained.window = ReadPng(window_path);
+  std::filesystem::remove(window_path);
+  const harness::RunResult text = harness::Run({EXPLAIN, number}, 60, env);
+  ASSERT_EQ(text.status, 0) << text.err;
+  ExpectFacts(FromJson(explained.json.out), r.view);
+  ExpectFacts(FromText(text.out), r.view);
+  ExpectTextNumberRules(text.out);
+  const int judged = ExpectClippedAsTheWindowShows(r.view, explained, r.least_coloured);
+  // The window's pixels are read in the normal build only (see above).
+  if (!harness::kSanitized) {
+    EXPECT_GE(judged, r.judged) << "vertices judged from the window";
+  }
+  if (r.least_coloured == 0) {
+    EXPECT_TRUE(std::all_of(explained.window.rgb.begin(), explained.window.rgb.end(),
+                            [](uint8_t v) { return v == 255; }))
+        << "the window is not pure white";
+  }
+}
+
+std::string RowName(const ::testing::TestParamInfo<size_t>& info) {
+  const char* const names[] = {"EveryPrimitiveDropped", "BehindTheEye", "NearCutsWithTheSides",
+                               "OrthoNearBeyondFar"};
+  return names[info.param];
+}
+INSTANTIATE_TEST_SUITE_P(Rows, PastedRows,
+                         ::testing::Values(size_t{0}, size_t{1}, size_t{2}, size_t{3}), RowName);
 
 // ---- Gallery and world view --------------------------------------------------
 

@@ -1,11 +1,13 @@
 #include "recorded_frame.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -40,6 +42,33 @@ RecordedCamera CameraOf(const glm::dmat4& modelview) {
   camera.direction = glm::dvec3(-rotation[0][2], -rotation[1][2], -rotation[2][2]);
   camera.up = glm::dvec3(rotation[0][1], rotation[1][1], rotation[2][1]);
   return camera;
+}
+
+// A call as apitrace writes it, with each -0 written as 0, as every number
+// for people is: "glMultMatrixf(m = {1, 0, -0, ...})" reads "..., 0, 0, ...".
+std::string WithoutNegativeZero(const std::string& text) {
+  const auto part_of_number = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_';
+  };
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool starts = i == 0 || !part_of_number(text[i - 1]);
+    if (text[i] == '-' && starts && i + 1 < text.size() && text[i + 1] == '0') {
+      size_t end = i + 2;
+      bool zero = true;
+      if (end < text.size() && text[end] == '.') {
+        for (++end; end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])); ++end)
+          zero = zero && text[end] == '0';
+      }
+      if (zero && (end == text.size() || !part_of_number(text[end]))) {
+        out += text.substr(i + 1, end - i - 1);
+        i = end - 1;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
 }
 
 std::string ValuesText(const std::vector<std::pair<std::string, double>>& values) {
@@ -112,7 +141,7 @@ bool ReadMatrixCall(const harness::GlCall& call, const std::vector<double>& n, R
   } else {
     return false;
   }
-  current->calls.push_back(call.Text());
+  current->calls.push_back(WithoutNegativeZero(call.Text()));
   return true;
 }
 
@@ -242,6 +271,8 @@ VertexPath Follow(const RecordedFrame& frame, const glm::dvec3& world) {
   if (c.y > c.w) path.outside.push_back("top");
   if (c.z < -c.w) path.outside.push_back("near");
   if (c.z > c.w) path.outside.push_back("far");
+  path.inside = path.outside.empty();
+  path.behind = c.w < 0;
   return path;
 }
 
@@ -298,14 +329,33 @@ std::vector<ClippedVertex> ClipAgainst(const std::vector<ClippedVertex>& in, con
 
 }  // namespace
 
-std::vector<ClippedPrimitive> ClipPrimitives(const RecordedFrame& frame) {
-  std::vector<ClippedPrimitive> clipped;
+namespace {
+
+// A primitive's name by its colour: "x axis", "red triangle".
+std::string PrimitiveName(const RecordedVertex& v) {
+  const char* colour = v.color == glm::dvec3(1, 0, 0)   ? "red"
+                       : v.color == glm::dvec3(0, 1, 0) ? "green"
+                       : v.color == glm::dvec3(0, 0, 1) ? "blue"
+                                                        : "coloured";
+  if (v.primitive != "line") return std::string(colour) + " triangle";
+  const std::string axis = colour[0] == 'r'   ? "x"
+                           : colour[0] == 'g' ? "y"
+                           : colour[0] == 'b' ? "z"
+                                              : colour;
+  return axis + " axis";
+}
+
+}  // namespace
+
+std::vector<ClippedPrimitive> ClipEveryPrimitive(const RecordedFrame& frame) {
+  std::vector<ClippedPrimitive> every;
   const std::vector<RecordedVertex>& v = frame.vertices;
   for (size_t first = 0; first < v.size();) {
     const size_t count = v[first].primitive == "line" ? 2 : 3;
     if (first + count > v.size()) break;
     ClippedPrimitive p;
     p.primitive = v[first].primitive;
+    p.name = PrimitiveName(v[first]);
     std::vector<ClippedVertex> polygon;
     bool inside = true;
     for (size_t k = first; k < first + count; ++k) {
@@ -317,8 +367,9 @@ std::vector<ClippedPrimitive> ClipPrimitives(const RecordedFrame& frame) {
       polygon.push_back(c);
     }
     first += count;
-    if (inside) continue;
+    p.whole = inside;
     for (const ClipPlane& plane : kClipPlanes) {
+      if (inside) break;
       polygon = ClipAgainst(polygon, plane, count == 3);
       if (polygon.size() < count) {  // nothing of it left
         polygon.clear();
@@ -327,9 +378,149 @@ std::vector<ClippedPrimitive> ClipPrimitives(const RecordedFrame& frame) {
       }
     }
     for (const ClippedVertex& c : polygon) p.result.push_back(Placed(frame, c));
-    clipped.push_back(p);
+    every.push_back(p);
+  }
+  return every;
+}
+
+std::vector<ClippedPrimitive> ClipPrimitives(const RecordedFrame& frame) {
+  std::vector<ClippedPrimitive> clipped;
+  for (const ClippedPrimitive& p : ClipEveryPrimitive(frame)) {
+    if (!p.whole) clipped.push_back(p);
   }
   return clipped;
+}
+
+namespace {
+
+glm::dvec2 Centroid(const std::vector<ClippedVertex>& points) {
+  glm::dvec2 sum(0.0);
+  for (const ClippedVertex& p : points) sum += glm::dvec2(p.window);
+  return sum / static_cast<double>(points.size());
+}
+
+// The window depth a kept primitive has at (x, y), or nothing where it
+// does not cover that point: a triangle inside its kept polygon (window
+// depth is affine in window x and y there), a line within 1 px of its kept
+// segment (depth along it).
+std::optional<double> DepthAt(const ClippedPrimitive& primitive, double x, double y) {
+  const std::vector<ClippedVertex>& p = primitive.result;
+  if (primitive.primitive == "line") {
+    if (p.size() < 2) return std::nullopt;
+    const glm::dvec3 a = p[0].window, b = p[1].window;
+    const glm::dvec2 d(b - a);
+    const double length2 = glm::dot(d, d);
+    const double t =
+        length2 > 0 ? std::clamp(glm::dot(glm::dvec2(x, y) - glm::dvec2(a), d) / length2, 0.0, 1.0)
+                    : 0;
+    if (glm::length(glm::dvec2(a) + t * d - glm::dvec2(x, y)) > 1) return std::nullopt;
+    return a.z + t * (b.z - a.z);
+  }
+  if (p.size() < 3) return std::nullopt;
+  // The polygon's normal by Newell's method, robust for any convex polygon.
+  glm::dvec3 normal(0.0), centre(0.0);
+  for (size_t i = 0; i < p.size(); ++i) {
+    const glm::dvec3 s = p[i].window, e = p[(i + 1) % p.size()].window;
+    normal +=
+        glm::dvec3((s.y - e.y) * (s.z + e.z), (s.z - e.z) * (s.x + e.x), (s.x - e.x) * (s.y + e.y));
+    centre += s;
+  }
+  centre /= static_cast<double>(p.size());
+  if (std::fabs(normal.z) < 1e-9) return std::nullopt;  // edge on: it covers no pixel centre
+  for (size_t i = 0; i < p.size(); ++i) {
+    const glm::dvec3 s = p[i].window, e = p[(i + 1) % p.size()].window;
+    const double side = (e.x - s.x) * (y - s.y) - (e.y - s.y) * (x - s.x);
+    if (side * normal.z < 0) return std::nullopt;
+  }
+  return centre.z - (normal.x * (x - centre.x) + normal.y * (y - centre.y)) / normal.z;
+}
+
+// Of the candidates, the one whose fragment a depth buffer keeps at (x, y)
+// when drawn in order: the viewer's test is GL_LEQUAL, so a later primitive
+// at the same stored depth replaces an earlier one. -1 when none covers it.
+int KeptAt(const std::vector<ClippedPrimitive>& primitives, const std::vector<int>& candidates,
+           double x, double y) {
+  long held = StoredDepth(1);
+  int kept = -1;
+  for (const int k : candidates) {
+    const std::optional<double> depth = DepthAt(primitives[static_cast<size_t>(k)], x, y);
+    if (!depth || *depth < 0 || *depth > 1) continue;
+    if (StoredDepth(*depth) <= held) {
+      held = StoredDepth(*depth);
+      kept = k;
+    }
+  }
+  return kept;
+}
+
+harness::Rgb ColourOf(const glm::dvec3& color) {
+  const auto byte = [](double c) {
+    return static_cast<int>(std::lround(std::clamp(c, 0.0, 1.0) * 255));
+  };
+  return {byte(color.r), byte(color.g), byte(color.b)};
+}
+
+bool Same(const harness::Rgb& a, const harness::Rgb& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+// Which primitive the window shows at a pixel (y from the bottom), -1 for
+// the background. The pixel's colour says it when one primitive has that
+// colour; where several share it (the x axis and the red triangle are both
+// red), the one of them a depth buffer keeps at the pixel's centre; a pixel
+// of no primitive's colour is decided by that model over all of them.
+int ShownAt(const RecordedFrame& frame, const std::vector<ClippedPrimitive>& primitives, int x,
+            int y, int own) {
+  const harness::Image& picture = frame.picture;
+  const double cx = x + 0.5, cy = y + 0.5;
+  std::vector<int> all(primitives.size());
+  for (size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+  if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
+    return KeptAt(primitives, all, cx, cy);
+  const harness::Rgb pixel = picture.At(x, picture.height - 1 - y);
+  if (Same(pixel, {255, 255, 255})) return -1;  // the cleared background
+  std::vector<int> candidates;
+  for (const int k : all) {
+    const ClippedPrimitive& p = primitives[static_cast<size_t>(k)];
+    const glm::dvec3 color = frame.vertices[static_cast<size_t>(p.vertices[0] - 1)].color;
+    if (!p.result.empty() && Same(ColourOf(color), pixel)) candidates.push_back(k);
+  }
+  if (candidates.empty()) return KeptAt(primitives, all, cx, cy);
+  if (candidates.size() == 1) return candidates[0];
+  const int kept = KeptAt(primitives, candidates, cx, cy);
+  if (kept >= 0) return kept;
+  // None of them covers the centre in the model (a pixel at an edge): the
+  // vertex's own primitive when it has the colour, else the first drawn.
+  return std::find(candidates.begin(), candidates.end(), own) != candidates.end() ? own
+                                                                                  : candidates[0];
+}
+
+}  // namespace
+
+std::vector<VertexVisibility> VisibilityOf(const RecordedFrame& frame) {
+  const std::vector<ClippedPrimitive> primitives = ClipEveryPrimitive(frame);
+  std::vector<VertexVisibility> visibility(frame.vertices.size());
+  const int* vp = frame.viewport;
+  for (size_t k = 0; k < primitives.size(); ++k) {
+    const ClippedPrimitive& p = primitives[k];
+    for (const int number : p.vertices) {
+      const VertexPath path = Follow(frame, frame.vertices[static_cast<size_t>(number - 1)].world);
+      if (!path.inside) continue;
+      // A primitive of which clipping keeps only this vertex (a point) is
+      // dropped: its vertex's own pixel stands for it.
+      const glm::dvec2 at(path.window);
+      const glm::dvec2 to = p.result.empty() ? glm::dvec2(0.0) : Centroid(p.result) - at;
+      const double length = glm::length(to);
+      const glm::dvec2 moved = at + to * (length > 1.5 ? 1.5 / length : 1.0);
+      VertexVisibility& v = visibility[static_cast<size_t>(number - 1)];
+      v.pixel[0] = std::clamp(static_cast<int>(std::floor(moved.x)), vp[0], vp[0] + vp[2] - 1);
+      v.pixel[1] = std::clamp(static_cast<int>(std::floor(moved.y)), vp[1], vp[1] + vp[3] - 1);
+      const int own = static_cast<int>(k);
+      const int shown = ShownAt(frame, primitives, v.pixel[0], v.pixel[1], own);
+      if (shown >= 0 && shown != own) v.hidden_by = primitives[static_cast<size_t>(shown)].name;
+    }
+  }
+  return visibility;
 }
 
 std::string Caption(const RecordedFrame& frame) {

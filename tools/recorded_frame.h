@@ -65,11 +65,13 @@ struct VertexPath {
   glm::dvec4 eye, clip;
   glm::dvec3 ndc, window;            // window: x, y in pixels from the bottom left, depth 0 ... 1
   std::vector<std::string> outside;  // "left", "right", "bottom", "top", "near", "far"
+  bool inside = false;               // -w <= x, y, z <= w
+  bool behind = false;               // clip w < 0: behind a perspective eye
 };
 VertexPath Follow(const RecordedFrame& frame, const glm::dvec3& world);
 
-// What a 24-bit depth buffer holds for a window depth from 0 to 1: the
-// depth as a fixed-point fraction, round(depth x (2^24 - 1)).
+// The ideal rounding of a window depth from 0 to 1 to a 24-bit depth
+// buffer's fixed-point fraction, round(depth x (2^24 - 1)).
 constexpr int kDepthBits = 24;
 long StoredDepth(double window_depth);
 
@@ -84,13 +86,29 @@ struct ClippedVertex {
 };
 struct ClippedPrimitive {
   std::string primitive;              // "line" or "triangle"
+  std::string name;                   // "x axis" ... "blue triangle", by its colour
   std::vector<int> vertices;          // its recorded vertices' numbers (from 1)
+  bool whole = false;                 // wholly inside: result is its own vertices
   std::vector<ClippedVertex> result;  // what is rasterized; empty when dropped
   std::string dropped_by;             // the plane that left nothing of it
 };
-// The primitives of the frame that cross the view volume or lie wholly
-// outside it, in the order drawn; those wholly inside are left out.
+// Every primitive of the frame in the order drawn, with what clipping keeps.
+std::vector<ClippedPrimitive> ClipEveryPrimitive(const RecordedFrame& frame);
+// Of those, the ones that cross the view volume or lie wholly outside it.
 std::vector<ClippedPrimitive> ClipPrimitives(const RecordedFrame& frame);
+
+// Which primitive the recorded window shows where an inside vertex is.
+// The sample pixel is the vertex's window position moved 1.5 px towards the
+// centroid of what clipping keeps of its own primitive (a corner's own pixel
+// often lies just outside its triangle), floored and clamped into the
+// viewport, y from the bottom. hidden_by is empty when the vertex's own
+// primitive (or nothing, the background) is shown there, else the name of
+// the primitive shown.
+struct VertexVisibility {
+  int pixel[2] = {0, 0};
+  std::string hidden_by;
+};
+std::vector<VertexVisibility> VisibilityOf(const RecordedFrame& frame);
 
 // One line about the view: its projection call and camera, for captions.
 std::string Caption(const RecordedFrame& frame);
