@@ -85,12 +85,16 @@ test('a link that is partly wrong names each part it drops and applies the rest'
   const cases = [
     ['try=persp&fovy=%&near=0.5', /“fovy=%” dropped: a malformed % escape/, { fovy: 40, near: 0.5 }],
     ['try=persp&fovy=25.5&near=0.5', null, { fovy: 25.5, near: 0.5 }],
-    ['try=persp&fovy=25&fovy=30', /“fovy=30” dropped: fovy is given more than once/, { fovy: 25 }],
+    ['try=persp&fovy=25&fovy=30&fovy=2', /^fovy is given 3 times: only the first, “fovy=25”, is read\.$/, { fovy: 25 }],
+    ['try=persp&=5&fovy=30', /^A part with no name: “=5” dropped\.$/, { fovy: 30 }],
+    ['try=persp&=5&=6', /^2 parts with no name, such as “=5”, dropped\.$/, { fovy: 40 }],
+    [Array(25000).fill('a=1').join('&'), /^“a=1” dropped: a is not a value of a perspective \(given 25000 times, every one dropped\)\.$/, { fovy: 40 }],
     ['try=persp&zoom=2&far=900', /“zoom=2” dropped: zoom is not a value/, { far: 900 }],
     ['try=persp&fovy=0x1e&far=900', /“fovy=0x1e” dropped: .*not a decimal number/, { fovy: 40, far: 900 }],
     ['try=persp&far=Infinity', /“far=Infinity” dropped/, { far: 1500 }],
     ['try=persp&near=1e-320', /“near=1e-320” dropped: Too small/, { near: 1 }],
-    ['try=persp&near=2000&fovy=30', /“near=2000” dropped: Far must be greater than near/, { near: 1, fovy: 30 }],
+    ['try=persp&near=1500&fovy=30', /“near=1500” dropped: Near and far must differ/, { near: 1, fovy: 30 }],
+    ['try=persp&near=2000&fovy=30', null, { near: 2000, fovy: 30 }], // far nearer than near: depth runs the other way
     ['try=persp&eye=1,2', /eye takes three numbers/, { fovy: 40 }],
     ['try=persp&eye=0,5,0', /“eye=0,5,0” dropped: The centre must differ from the eye/, { fovy: 40 }],
     ['try=cube&fovy=30', /“try=cube” dropped/, { fovy: 30 }],
@@ -116,9 +120,11 @@ test('a setting that cannot be drawn is refused on the field that causes it', ()
     [edit(1, { fovy: 180 }), 'fovy', null, /between 0 and 180/],
     [edit(1, { fovy: 0 }), 'fovy', null, /between 0 and 180/],
     [edit(1, { near: 0 }), 'near', null, /greater than 0/],
-    [edit(1, { near: 1500 }), 'near', 'near', /Far must be greater than near/],
-    [edit(1, { far: 1 }), 'far', 'far', /Far must be greater than near/],
-    [edit(1, { far: 1.00000001 }), 'far', 'far', /Far must be greater than near/], // equal as floats
+    [edit(1, { near: 1500 }), 'near', 'near', /Near and far must differ/],
+    [edit(1, { far: 1 }), 'far', 'far', /Near and far must differ/],
+    [edit(1, { far: -1 }), 'far', null, /Far must be greater than 0/],
+    [{ ...edit(2, { near: 1, far: 1.00000001 }), kind: 'frustum', perspective: true }, 'far', 'far', /Near and far must differ \(glFrustum takes them as floats\)/],
+    [{ ...edit(2, { near: 1, far: -3 }), kind: 'frustum', perspective: true }, 'far', null, /Far must be greater than 0 for a frustum/],
     [edit(2, { left: 1, right: 1.00000001 }), 'right', 'right', /Left and right must differ/],
     [edit(2, { left: 10 }), 'left', 'left', /Left and right must differ/],
     [edit(2, { top: 0 }), 'top', 'top', /Bottom and top must differ/],
@@ -133,6 +139,11 @@ test('a setting that cannot be drawn is refused on the field that causes it', ()
     assert.match(found[key], reason);
   }
   for (const preset of Object.values(PRESETS)) assert.deepEqual(Setting.problems(preset), {});
+  // Far nearer than near is a legal call (depth runs the other way), and
+  // gluPerspective takes near and far as doubles.
+  for (const state of [edit(1, { near: 100, far: 2 }), edit(1, { far: 1.00000001 }), { ...edit(2, { near: 50, far: 2 }), kind: 'frustum', perspective: true }, edit(2, { near: 60, far: -40 })]) {
+    assert.deepEqual(Setting.problems(state), {}, JSON.stringify(state.values));
+  }
   // A tiny but real up still gives a camera, as it does in GLU.
   assert.deepEqual(Setting.problems(edit(2, { 'up.0': 1e-6, 'up.1': 0, 'up.2': 1 })), {});
 });
@@ -322,7 +333,7 @@ test("the depth buffer's integers and its step at each distance are the document
   assert.equal(profile.curve[0][0], 1);
   assert.ok(Math.abs(profile.curve.at(-1)[0] - 1500) < 1e-9);
   // Each vertex inside carries its stored integer, each one outside none.
-  assert.ok(one.vertices.every((v) => v.depth_buffer === (v.visible ? Depth.storedDepth(v.window[2]) : null)));
+  assert.ok(one.vertices.every((v) => v.depth_buffer === (v.inside ? Depth.storedDepth(v.window[2]) : null)));
 });
 
 // glFrustum, the general perspective: its documented matrix, asymmetric

@@ -30,13 +30,15 @@ export function expectedModelview(s) {
   return [[...side, -dot(side, s.eye)], [...up, -dot(up, s.eye)], [...f.map((x) => -x), dot(f, s.eye)], [0, 0, 0, 1]];
 }
 
-// The scene as documented: each axis from the origin to its end, then each
-// triangle's corners.
+// The scene as documented: each axis from the origin to its end (x red, y
+// green, z blue), then each triangle's corners (red at z = 10, green at 0,
+// blue at -10), in the order the viewer draws them.
+const RGB = [[1, 0, 0], [0, 1, 0], [0, 0, 1]];
 export const SCENE = {
   viewport: [0, 0, 800, 600],
   vertices: [
-    ...[[20, 0, 0], [0, 20, 0], [0, 0, 20]].flatMap((end) => [{ world: [0, 0, 0], primitive: 'line' }, { world: end, primitive: 'line' }]),
-    ...[10, 0, -10].flatMap((z) => [[-10, 0, z], [10, 0, z], [0, 15, z]].map((world) => ({ world, primitive: 'triangle' }))),
+    ...[[20, 0, 0], [0, 20, 0], [0, 0, 20]].flatMap((end, k) => [{ world: [0, 0, 0], primitive: 'line', color: RGB[k] }, { world: end, primitive: 'line', color: RGB[k] }]),
+    ...[10, 0, -10].flatMap((z, k) => [[-10, 0, z], [10, 0, z], [0, 15, z]].map((world) => ({ world, primitive: 'triangle', color: RGB[k] }))),
   ],
 };
 

@@ -30,8 +30,11 @@ export function depthStepAt(projection, d) {
 }
 
 // The plot's numbers: the step at `count` distances from near to far (evenly
-// on a logarithmic scale for a frustum, whose step grows by its square), and
-// at each triangle's distance (the mean of its corners' eye depths).
+// on a logarithmic scale for a frustum, whose step grows by its square;
+// far may lie nearer than near, and a box's near may be negative), and for
+// each triangle its depth along the line of sight (-z in eye space), the
+// mean over its corners, its nearest and farthest corners', the step at the mean and
+// whether the mean lies between near and far.
 export function depthProfile(projection, perspective, near, far, vertices, count = 48) {
   const distances = [];
   for (let i = 0; i < count; ++i) {
@@ -41,9 +44,11 @@ export function depthProfile(projection, perspective, near, far, vertices, count
   const curve = distances.map((d) => [d, depthStepAt(projection, d)]);
   const triangles = [];
   const first = vertices.findIndex((v) => v.primitive === 'triangle');
+  const [low, high] = [Math.min(near, far), Math.max(near, far)];
   for (let i = first; first >= 0 && i + 2 < vertices.length; i += 3) {
-    const d = -(vertices[i].eye[2] + vertices[i + 1].eye[2] + vertices[i + 2].eye[2]) / 3;
-    triangles.push({ first: i + 1, color: vertices[i].color, distance: d, step: depthStepAt(projection, d), inside: d >= near && d <= far });
+    const depths = [0, 1, 2].map((k) => -vertices[i + k].eye[2]);
+    const d = (depths[0] + depths[1] + depths[2]) / 3;
+    triangles.push({ first: i + 1, color: vertices[i].color, distance: d, nearest: Math.min(...depths), farthest: Math.max(...depths), step: depthStepAt(projection, d), inside: d >= low && d <= high });
   }
   return { curve, triangles };
 }

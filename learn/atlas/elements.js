@@ -19,8 +19,9 @@ export function el(tag, attributes = {}, ...children) {
   return node;
 }
 
-// Whether two entries of a matrix differ by more than rounding.
-export const differ = (a, b) => Math.abs(a - b) > 1e-9 * Math.max(1, Math.abs(a), Math.abs(b));
+// Whether two entries of a matrix differ as the page writes them: entries
+// that differ only beyond the shown digits are not marked.
+export const differ = (a, b) => fmt(a) !== fmt(b);
 
 // A matrix, row by row; entries that differ from `other` (another matrix's
 // rows) are marked.
@@ -42,7 +43,13 @@ export function matrixTable(rows, other) {
   return table;
 }
 
-export const verdictOf = (vertex) => (vertex.visible ? 'visible' : `clipped: beyond ${vertex.clipped_by.join(', ')}`);
+// A vertex's verdict in the table: inside and drawn, inside but hidden by a
+// nearer primitive, behind the eye, or beyond the planes it fails.
+export function verdictOf(vertex) {
+  if (vertex.inside) return vertex.hidden_by ? `inside, hidden by the ${vertex.hidden_by}` : 'inside, drawn';
+  if (vertex.behind) return 'clipped: behind the eye (w < 0)';
+  return `clipped: beyond ${vertex.clipped_by.join(', ')}`;
+}
 
 // A recorded window, with a ring to mark a vertex on it.
 export function pictureFigure(entry, label) {

@@ -14,6 +14,7 @@
 // eye, centre, up }.
 import { storedDepth } from './depth.js';
 import { fmt, formatG, literal } from './numbers.js';
+import { hiddenOf } from './visibility.js';
 
 const f32 = Math.fround;
 
@@ -23,7 +24,8 @@ export const ASPECT = f32(800 / 600);
 // An argument as the recording holds it.
 const dumpedFloat = (x) => Number(formatG(f32(x), 7));
 const dumpedDouble = (x) => Number(formatG(x, 16));
-const dumpedText = (x, digits) => formatG(digits === 7 ? f32(x) : x, digits);
+// -0 is written 0, by the page's one number rule.
+const dumpedText = (x, digits) => formatG((digits === 7 ? f32(x) : x) + 0, digits);
 
 // glOrtho, from its arguments as recorded, by its documented matrix.
 export function ortho(l, r, b, t, n, f) {
@@ -133,17 +135,21 @@ export const fieldsOf = (kind) => (kind === 'persp' ? PERSPECTIVE_FIELDS : ORTHO
 // pixels from the bottom left, depth from 0 to 1.
 const windowOf = (ndc, viewport) => [viewport[0] + ((ndc[0] + 1) / 2) * viewport[2], viewport[1] + ((ndc[1] + 1) / 2) * viewport[3], (ndc[2] + 1) / 2];
 
-// Where a vertex ends up, stage by stage (null where it has no position: clip
-// w = 0, in the plane of a perspective eye), and the planes it lies beyond.
+// Where a vertex ends up, stage by stage, and the planes it lies beyond.
+// A vertex with clip w < 0 lies behind a perspective eye: GL never divides
+// it (clipping drops it first), so it has no device or window position;
+// neither has one with w = 0, in the plane of the eye. depth_buffer is the
+// ideal rounding of the window depth of a vertex inside.
 export function follow(projection, modelview, viewport, world) {
   const eye = apply(modelview, [...world, 1]);
   const clip = apply(projection, eye);
   const w = clip[3];
-  const ndc = w !== 0 ? [clip[0] / w, clip[1] / w, clip[2] / w] : null;
+  const behind = w < 0;
+  const ndc = w > 0 ? [clip[0] / w, clip[1] / w, clip[2] / w] : null;
   const window = ndc ? windowOf(ndc, viewport) : null;
   const clippedByPlanes = clippedBy(clip);
-  const visible = clippedByPlanes.length === 0;
-  return { eye, clip, ndc, window, visible, clipped_by: clippedByPlanes, depth_buffer: visible ? storedDepth(window[2]) : null };
+  const inside = clippedByPlanes.length === 0 && window !== null;
+  return { eye, clip, ndc, window, inside, behind, clipped_by: clippedByPlanes, depth_buffer: inside ? storedDepth(window[2]) : null };
 }
 
 // What GL rasterizes of each line and triangle that a clip plane cuts, as
@@ -200,16 +206,47 @@ export function clippedOf(vertices, viewport) {
   return clipped;
 }
 
-// The sentence that sums a view's vertices up, as viewer-explain says it.
-export function summaryOf(vertices) {
+// The sentence that sums a view's vertices up, as viewer-explain says it:
+// how many vertices are inside, and of the lines and triangles how many lie
+// wholly inside, are cut by a clip plane, or are dropped whole. `clipped`
+// is clippedOf's list (every primitive not wholly inside).
+export function summaryOf(vertices, clipped) {
   const n = vertices.length;
-  const visible = vertices.filter((v) => v.visible).length;
+  const inside = vertices.filter((v) => v.inside).length;
+  const primitives = countPrimitives(vertices);
+  const dropped = clipped.filter((c) => c.dropped_by).length;
+  const cut = clipped.length - dropped;
+  const whole = primitives - clipped.length;
   if (vertices.every((v) => v.clipped_by.includes('far'))) {
     return `Every one of the ${n} vertices lies beyond the far plane: the whole scene is clipped away and the window shows only the cleared white background.`;
   }
-  if (visible === n) return `All ${n} vertices are inside the view volume.`;
-  return `${visible} of ${n} vertices are inside the view volume; primitives that cross a clip plane are cut there, so parts of them still show.`;
+  if (dropped === primitives) {
+    return `None of the ${n} vertices is inside the view volume, and clipping leaves nothing of any line or triangle: the window shows only the cleared white background.`;
+  }
+  if (inside === n) return `All ${n} vertices are inside the view volume.`;
+  const sentences = [inside === 0 ? `None of the ${n} vertices is inside the view volume.` : `${inside} of ${n} vertices ${inside === 1 ? 'is' : 'are'} inside the view volume.`];
+  if (whole > 0) sentences.push(`${whole} of the ${primitives} lines and triangles ${whole === 1 ? 'lies' : 'lie'} wholly inside.`);
+  if (cut > 0) sentences.push(cut === 1 ? '1 crosses a clip plane: GL cuts it there and draws the part inside.' : `${cut} cross a clip plane: GL cuts them there and draws the part inside.`);
+  if (dropped > 0) sentences.push(dropped === 1 ? '1 lies wholly outside and is dropped.' : `${dropped} lie wholly outside and are dropped.`);
+  return sentences.join(' ');
 }
+
+// The number of lines and triangles among the vertices (two a line, three a
+// triangle, in order).
+function countPrimitives(vertices) {
+  let count = 0;
+  for (let first = 0; first < vertices.length; first += vertices[first].primitive === 'line' ? 2 : 3) ++count;
+  return count;
+}
+
+// Every printed tuple of a setting's facts, in the order explain prints
+// them: each vertex's eye, clip, device and window coordinates, then each
+// clipped primitive's kept vertices' clip, device and window ones (for
+// roundingNoise).
+export const printedTuples = (vertices, clipped) => [
+  ...vertices.flatMap((v) => [v.eye, v.clip, v.ndc, v.window]),
+  ...clipped.flatMap((c) => c.result.flatMap((r) => [r.clip, r.ndc, r.window])),
+];
 
 const list = (values, digits) => values.map((x) => dumpedText(x, digits)).join(', ');
 const columnMajor = (rows) => [0, 1, 2, 3].flatMap((c) => rows.map((row) => row[c]));
@@ -242,7 +279,14 @@ export function factsOf(state, scene, name = 'view') {
   const modelviewCalls = ['glMatrixMode(mode = GL_MODELVIEW)', 'glLoadIdentity()', `glMultMatrixf(m = {${list(rotationColumns, 7)}})`, `glTranslated(x = ${tx}, y = ${ty}, z = ${tz})`];
   const look = `gluLookAt(${[...state.eye, ...state.centre, ...state.up].map(literal).join(', ')})`;
   const direction = modelview[2].slice(0, 3).map((x) => -x);
-  const vertices = scene.vertices.map((v) => ({ primitive: v.primitive, color: v.color, world: v.world, ...follow(projection, modelview, scene.viewport, v.world) }));
+  const followed = scene.vertices.map((v) => ({ primitive: v.primitive, color: v.color, world: v.world, ...follow(projection, modelview, scene.viewport, v.world) }));
+  const clipped = clippedOf(followed, scene.viewport);
+  const hidden = hiddenOf(followed, clipped, scene.viewport);
+  const vertices = followed.map((v, i) => {
+    const h = hidden[i];
+    const at = h?.hidden_by ? { hider_depth: h.hider_depth, hider_depth_buffer: h.hider_depth_buffer, own_depth: h.own_depth, own_depth_buffer: h.own_depth_buffer } : {};
+    return { ...v, hidden_by: h?.hidden_by ?? null, visible: v.inside && !h?.hidden_by, ...at };
+  });
   const tuple = (values) => `(${values.map(fmt).join(', ')})`;
   return {
     perspective: kind !== 'ortho',
@@ -254,15 +298,16 @@ export function factsOf(state, scene, name = 'view') {
     eye: [...state.eye],
     direction,
     vertices,
-    clipped: clippedOf(vertices, scene.viewport),
-    summary: summaryOf(vertices),
+    clipped,
+    summary: summaryOf(vertices, clipped),
   };
 }
 
 // Every step of a vertex's way from the world to the window, with its own
 // numbers in each formula: the two matrix products, the divide by w, the
 // viewport's mapping (y from the bottom, depth from 0 to 1), and the clip
-// test, with the plane that fails named. One line a step.
+// test, with the plane that fails named (or, for a vertex behind the eye,
+// that clipping drops it). One line a step.
 export function stepsOf(vertex, viewport) {
   const t = (values) => `(${values.map(fmt).join(', ')})`;
   const [x, y, z, w] = vertex.clip;
@@ -270,6 +315,13 @@ export function stepsOf(vertex, viewport) {
     `eye = modelview \u00d7 (world, 1) = modelview \u00d7 ${t([...vertex.world, 1])} = ${t(vertex.eye)}`,
     `clip = projection \u00d7 eye = ${t(vertex.clip)}`,
   ];
+  if (w < 0) {
+    // Behind the eye: -w > w, so no coordinate can pass; the planes it
+    // "fails" say nothing about where it lies.
+    lines.push(`clip test, \u2212w \u2264 x, y, z \u2264 w with w = ${fmt(w)}: \u2212w = ${fmt(-w)} is greater than w, so no x, y or z can pass \u2717`);
+    lines.push(`w = ${fmt(w)} < 0: the vertex is behind the eye (w < 0): clipping drops it; it has no device or window position.`);
+    return lines;
+  }
   const planes = [
     ['x', x, 'left', 'right'],
     ['y', y, 'bottom', 'top'],

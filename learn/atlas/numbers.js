@@ -113,3 +113,22 @@ export function parseNumber(text) {
 export function literal(value) {
   return value === 0 ? '0' : String(value);
 }
+
+// Float rounding of 0: in a tuple of printed values (eye, clip, device or
+// window coordinates), a value other than 0 that is at most 1e-5 times the
+// largest magnitude in the tuple. The first such value, in the order the
+// tuples are given, with its tuple's largest magnitude: { value, largest },
+// or null when there is none. Missing tuples (null) are passed over.
+export function roundingNoise(tuples) {
+  for (const values of tuples) {
+    if (!values) continue;
+    const largest = Math.max(...values.map(Math.abs));
+    const value = values.find((x) => x !== 0 && Math.abs(x) <= 1e-5 * largest);
+    if (value !== undefined) return { value, largest };
+  }
+  return null;
+}
+
+// The line said once about such a value.
+export const noiseSentence = ({ value, largest }) =>
+  `Values such as ${fmt(value)} beside values of size ${fmt(largest)} are float rounding of 0: single precision keeps about 7 digits.`;

@@ -92,10 +92,17 @@ export function problems(state, edited = null) {
   const found = {};
   const p = state.values;
   const kind = kindOf(state);
+  // Far may lie nearer than near: the calls still make a matrix (depth then
+  // runs the other way). Refused is what the calls refuse (glFrustum's
+  // GL_INVALID_VALUE for near or far not positive, equal values; no matrix
+  // from gluPerspective for equal near and far, which it takes as doubles)
+  // and, for gluPerspective, near or far not positive, since the page's
+  // view volume needs both its faces in front of the eye.
   if (kind === 'persp') {
     if (!(p.fovy > 0 && p.fovy < 180)) found.fovy = 'The field of view lies strictly between 0 and 180 degrees.';
     if (!(p.near > 0)) found.near = 'Near must be greater than 0 for a perspective.';
-    else if (!(f32(p.near) < f32(p.far))) found[on(['far', 'near'], edited)] = 'Far must be greater than near.';
+    else if (!(p.far > 0)) found.far = 'Far must be greater than 0 for a perspective.';
+    else if (p.near === p.far) found[on(['far', 'near'], edited)] = 'Near and far must differ (gluPerspective makes no matrix when they are equal).';
   } else {
     const name = CALL_OF_KIND[kind];
     const differ = (a, b, text) => {
@@ -103,9 +110,9 @@ export function problems(state, edited = null) {
     };
     differ('left', 'right', `Left and right must differ (${name} takes them as floats).`);
     differ('bottom', 'top', `Bottom and top must differ (${name} takes them as floats).`);
-    if (kind === 'ortho') differ('near', 'far', 'Near and far must differ (glOrtho takes them as floats).');
-    else if (!(p.near > 0)) found.near = 'Near must be greater than 0 for a frustum.';
-    else if (!(f32(p.near) < f32(p.far))) found[on(['far', 'near'], edited)] = 'Far must be greater than near.';
+    if (kind === 'frustum' && !(p.near > 0)) found.near = 'Near must be greater than 0 for a frustum.';
+    else if (kind === 'frustum' && !(p.far > 0)) found.far = 'Far must be greater than 0 for a frustum.';
+    else differ('near', 'far', `Near and far must differ (${name} takes them as floats).`);
   }
   const camera = lookAtRotation(state.eye, state.centre, state.up);
   const vectorKeys = (names) => names.flatMap((name) => [0, 1, 2].map((k) => `${name}.${k}`));
@@ -146,11 +153,11 @@ export function matched(state, to = kindOf(state) === 'ortho' ? 'persp' : 'ortho
   };
   const scaled = (values, by) => Object.fromEntries(['left', 'right', 'bottom', 'top'].map((k) => [k, values[k] * by]));
   const positive = (near) => (near > 0 ? near : Math.min(1, depth / 10));
-  if (from === to) return { state, note: '' };
+  if (from === to) return { state, note: '', source: state };
   if (to === 'ortho') {
     const face = from === 'persp' ? symmetric(p.fovy, depth) : scaled(p, depth / p.near);
     notes.push(`The box is the frustum's size at the centre's depth, ${fmt(depth)} units from the eye.`);
-    return { state: made('ortho', { ...face, near: p.near, far: p.far }), note: notes.join(' ') };
+    return { state: made('ortho', { ...face, near: p.near, far: p.far }), note: notes.join(' '), source: state };
   }
   const near = from === 'ortho' ? positive(p.near) : p.near;
   const far = from === 'ortho' ? Math.max(p.far, near * 2) : p.far;
@@ -158,7 +165,7 @@ export function matched(state, to = kindOf(state) === 'ortho' ? 'persp' : 'ortho
   if (to === 'frustum') {
     const face = from === 'persp' ? symmetric(p.fovy, near) : scaled(p, near / depth);
     notes.push(from === 'persp' ? 'The frustum of the same field of view, its near face at the near distance.' : `The frustum is as large as the box at the centre's depth, ${fmt(depth)} units from the eye.`);
-    return { state: made('frustum', { ...face, near, far }), note: [...notes, ...nearNote].join(' ') };
+    return { state: made('frustum', { ...face, near, far }), note: [...notes, ...nearNote].join(' '), source: state };
   }
   // To gluPerspective: as high as the box at the centre's depth, or as the
   // frustum's near face.
@@ -168,8 +175,27 @@ export function matched(state, to = kindOf(state) === 'ortho' ? 'persp' : 'ortho
   notes.push(from === 'ortho' ? `The frustum is as high as the box at the centre's depth, ${fmt(depth)} units from the eye.` : 'The frustum is as high as the glFrustum one.');
   if (p.left + p.right !== 0 || p.bottom + p.top !== 0) notes.push(`gluPerspective is centred on the line of sight, so the ${from === 'ortho' ? 'box' : 'frustum'}\u2019s offset is not kept.`);
   if (Math.abs(Math.abs(p.right - p.left) / height - ASPECT) > 1e-6) notes.push('Its width follows the window\u2019s 800 / 600.');
-  return { state: made('persp', { fovy, near, far }), note: [...notes, ...nearNote].join(' ') };
+  return { state: made('persp', { fovy, near, far }), note: [...notes, ...nearNote].join(' '), source: state };
 }
+
+// Switching kinds and back: the values typed for a kind come back as they
+// were when nothing was changed since the switch away from it, else the
+// matched projection is made. history is { typed: { kind: state }, made }
+// (NO_SWITCHES at first, and again after a reset), the section's to keep;
+// gives { state, note, history } with the history to keep next.
+export const NO_SWITCHES = { typed: {}, made: null };
+export function switched(history, current, to) {
+  const typed = { ...history.typed, [kindOf(current)]: current };
+  const back = history.made !== null && sameSetting(current, history.made) && history.typed[to];
+  if (back && sameCamera(back, current)) {
+    return { state: back, note: `The ${CALL_OF_KIND[to]} values as they were before the switch.`, history: { typed, made: back } };
+  }
+  const { state, note } = matched(current, to);
+  return { state, note, history: { typed, made: state } };
+}
+
+const sameCamera = (a, b) => ['eye', 'centre', 'up'].every((name) => a[name].every((x, k) => x === b[name][k]));
+const sameSetting = (a, b) => kindOf(a) === kindOf(b) && sameCamera(a, b) && fieldsOf(kindOf(a)).every((f) => a.values[f] === b.values[f]);
 
 const roundAll = (values) => Object.fromEntries(Object.entries(values).map(([k, v]) => [k, Number(v.toPrecision(6)) + 0]));
 
@@ -203,26 +229,59 @@ function decoded(text) {
   }
 }
 
+// At most this many notes about a link, and at most this many characters
+// of them in all: a long link must not bury the page under its notes.
+export const MAX_NOTES = 10;
+export const MAX_NOTES_LENGTH = 1200;
+
+// The notes as shown: repeated ones merged by the caller, then cut to the
+// caps above, with how many were left out.
+function capped(notes) {
+  const kept = [];
+  let length = 0;
+  for (const note of notes) {
+    if (kept.length === MAX_NOTES - 1 && notes.length > MAX_NOTES) break;
+    if (length + note.length > MAX_NOTES_LENGTH) break;
+    kept.push(note);
+    length += note.length + 1;
+  }
+  const left = notes.length - kept.length;
+  return left ? [...kept, `${left} more ${left === 1 ? 'note' : 'notes'} about the link left out.`] : kept;
+}
+
 // The setting a link's query asks for, on top of `base` (the setting in
 // force without it): { state, notes }, where each note names a part of the
-// link that was dropped and why. A query with no part gives base itself.
+// link that was dropped and why (a key given more than once named once,
+// with its count; at most MAX_NOTES notes). A query with no part gives
+// base itself.
 export function stateFromQuery(query, base) {
+  const read = readQuery(query, base);
+  return { state: read.state, notes: [...capped(read.notes), ...(read.last ? [read.last] : [])] };
+}
+
+function readQuery(query, base) {
   const notes = [];
   const given = new Map();
+  const repeated = new Map(); // key -> how many times it is given
+  let blank = null;
   for (const part of query.split('&')) {
     if (part === '') continue;
     const at = part.indexOf('=');
     const key = decoded(at < 0 ? part : part.slice(0, at));
     const text = at < 0 ? null : decoded(part.slice(at + 1));
     if (key === null || (at >= 0 && text === null)) notes.push(`\u201c${shown(part)}\u201d dropped: a malformed % escape.`);
+    else if (key.trim() === '') blank = blank ? { ...blank, count: blank.count + 1 } : { part, count: 1 };
     else if (text === null) notes.push(`\u201c${shown(part)}\u201d dropped: it has no value.`);
-    else if (given.has(key)) notes.push(`\u201c${shown(part)}\u201d dropped: ${shown(key)} is given more than once, and the first is kept.`);
+    else if (given.has(key)) repeated.set(key, (repeated.get(key) ?? 1) + 1);
     else given.set(key, { text, part });
   }
+  if (blank) notes.push(blank.count === 1 ? `A part with no name: \u201c${shown(blank.part)}\u201d dropped.` : `${blank.count} parts with no name, such as \u201c${shown(blank.part)}\u201d, dropped.`);
   let state = base;
   const kind = given.get('try');
   if (kind) {
     given.delete('try');
+    if (repeated.has('try')) notes.push(`try is given ${repeated.get('try')} times: only the first, \u201c${shown(kind.part)}\u201d, is read.`);
+    repeated.delete('try');
     if (KINDS.includes(kind.text)) {
       if (kind.text !== kindOf(base)) state = matched(base, kind.text).state;
     } else {
@@ -251,9 +310,12 @@ export function stateFromQuery(query, base) {
         });
       }
     } else {
-      notes.push(`\u201c${shown(part)}\u201d dropped: ${shown(key)} is not a value of ${{ persp: 'a perspective', ortho: 'a box', frustum: 'a frustum' }[kindOf(state)]}.`);
+      const times = repeated.get(key);
+      repeated.delete(key);
+      notes.push(`\u201c${shown(part)}\u201d dropped: ${shown(key)} is not a value of ${{ persp: 'a perspective', ortho: 'a box', frustum: 'a frustum' }[kindOf(state)]}${times ? ` (given ${times} times, every one dropped)` : ''}.`);
     }
   }
+  for (const [key, count] of repeated) notes.push(`${shown(key)} is given ${count} times: only the first, \u201c${shown(given.get(key)?.part ?? key)}\u201d, is read.`);
   // Values that cannot be drawn together: the part of the link that a
   // problem names (else the last one read) goes back to what it was.
   for (let round = 0; round < 40 && asked.size; ++round) {
@@ -271,5 +333,5 @@ export function stateFromQuery(query, base) {
     notes.push(`\u201c${shown(part)}\u201d dropped: ${reason}`);
   }
   if (!Object.keys(problems(state)).length) return { state, notes };
-  return { state: base, notes: [...notes, 'The link\u2019s setting cannot be drawn, so the recorded one is shown.'] };
+  return { state: base, notes, last: 'The link\u2019s setting cannot be drawn, so the recorded one is shown.' };
 }

@@ -1,0 +1,172 @@
+// Which primitive the window shows at a pixel, from the page's own
+// rasterization of the scene: what clipping keeps of each line and triangle,
+// in window coordinates, drawn in the viewer's order (the three axes, then
+// the red, green and blue triangles) against a depth buffer. No DOM here:
+// node --test runs this module.
+import { storedDepth } from './depth.js';
+
+// The viewer's depth test is GL_LEQUAL (src/main.cpp): a later primitive
+// at the same stored depth replaces an earlier one.
+const passes = (depth, held) => depth <= held;
+const CLEARED = storedDepth(1);
+
+const COLOURS = [['red', [1, 0, 0]], ['green', [0, 1, 0]], ['blue', [0, 0, 1]]];
+const AXIS_OF = { red: 'x', green: 'y', blue: 'z' };
+
+// A primitive's name by its first vertex's colour: "x axis", "red triangle".
+export function primitiveNameOf(vertex) {
+  const colour = COLOURS.find(([, rgb]) => vertex.color && rgb.every((c, k) => c === vertex.color[k]))?.[0] ?? 'coloured';
+  return vertex.primitive === 'line' ? `${AXIS_OF[colour] ?? colour} axis` : `${colour} triangle`;
+}
+
+// The scene's primitives in draw order, each with the window points (x, y,
+// depth) that clipping keeps of it: its own vertices when it is wholly
+// inside, the clipped polygon or segment when cut, none when dropped.
+export function primitivesOf(vertices, clipped) {
+  const primitives = [];
+  for (let first = 0; first < vertices.length; ) {
+    const count = vertices[first].primitive === 'line' ? 2 : 3;
+    if (first + count > vertices.length) break;
+    const own = vertices.slice(first, first + count);
+    const cut = clipped.find((c) => c.vertices[0] === first + 1);
+    const points = cut ? cut.result.map((r) => r.window) : own.map((v) => v.window);
+    primitives.push({ name: primitiveNameOf(own[0]), line: count === 2, first: first + 1, count, points });
+    first += count;
+  }
+  return primitives;
+}
+
+const centroidOf = (points) => [0, 1].map((k) => points.reduce((s, p) => s + p[k], 0) / points.length);
+
+// The pixel that stands for a window point of a primitive: the point moved
+// 1.5 px towards the centroid of what clipping keeps of the primitive (or
+// to the centroid when that is nearer), then its pixel, clamped into the
+// viewport, y from the bottom. A corner's own pixel often lies just
+// outside its triangle.
+export function samplePixel(point, primitive, viewport) {
+  const [cx, cy] = primitive.points.length ? centroidOf(primitive.points) : point;
+  const dx = cx - point[0];
+  const dy = cy - point[1];
+  const length = Math.hypot(dx, dy);
+  const step = length > 1.5 ? 1.5 / length : 1;
+  const x = point[0] + dx * step;
+  const y = point[1] + dy * step;
+  const [vx, vy, vw, vh] = viewport;
+  const clamp = (v, low, high) => Math.min(high, Math.max(low, v));
+  return [clamp(Math.floor(x), vx, vx + vw - 1), clamp(Math.floor(y), vy, vy + vh - 1)];
+}
+
+// The window depth a primitive has at (x, y), or null when it does not
+// cover that point: a triangle when the point lies in its kept polygon
+// (depth on its plane, window depth being affine in window x and y), a line
+// when the point lies within 1 px of its kept segment (depth along it).
+export function depthAt(primitive, x, y) {
+  const p = primitive.points;
+  if (primitive.line) {
+    if (p.length < 2) return null;
+    const [a, b] = p;
+    const dx = b[0] - a[0];
+    const dy = b[1] - a[1];
+    const length2 = dx * dx + dy * dy;
+    const t = length2 > 0 ? Math.min(1, Math.max(0, ((x - a[0]) * dx + (y - a[1]) * dy) / length2)) : 0;
+    if (Math.hypot(a[0] + t * dx - x, a[1] + t * dy - y) > 1) return null;
+    return a[2] + t * (b[2] - a[2]);
+  }
+  if (p.length < 3) return null;
+  // The polygon's normal by Newell's method: robust for any convex polygon.
+  const normal = [0, 0, 0];
+  p.forEach((s, i) => {
+    const e = p[(i + 1) % p.length];
+    normal[0] += (s[1] - e[1]) * (s[2] + e[2]);
+    normal[1] += (s[2] - e[2]) * (s[0] + e[0]);
+    normal[2] += (s[0] - e[0]) * (s[1] + e[1]);
+  });
+  if (Math.abs(normal[2]) < 1e-9) return null; // seen edge on: it covers no pixel centre
+  const sign = Math.sign(normal[2]);
+  for (let i = 0; i < p.length; ++i) {
+    const s = p[i];
+    const e = p[(i + 1) % p.length];
+    const side = (e[0] - s[0]) * (y - s[1]) - (e[1] - s[1]) * (x - s[0]);
+    if (side * sign < 0) return null;
+  }
+  const c = centroidOf(p);
+  const cz = p.reduce((s, q) => s + q[2], 0) / p.length;
+  return cz - (normal[0] * (x - c[0]) + normal[1] * (y - c[1])) / normal[2];
+}
+
+// What the window shows at the point (x, y): the index of the primitive
+// whose fragment is left there, with its window depth, or null for the
+// cleared background.
+export function shownAt(primitives, x, y) {
+  let held = CLEARED;
+  let shown = null;
+  primitives.forEach((primitive, index) => {
+    const depth = depthAt(primitive, x, y);
+    if (depth === null || depth < 0 || depth > 1) return;
+    const stored = storedDepth(depth);
+    if (passes(stored, held)) {
+      held = stored;
+      shown = { index, depth, depth_buffer: stored };
+    }
+  });
+  return shown;
+}
+
+// For each vertex: what covers its sample pixel when it is inside the view
+// volume. { hidden_by, hider_depth, hider_depth_buffer, own_depth,
+// own_depth_buffer, pixel }, where hidden_by is null when the vertex's own
+// primitive is shown there (or nothing is) and else the name of the
+// primitive that is; the depths are that primitive's and the vertex's own
+// primitive's at the pixel's centre (own null when it does not cover that
+// centre). Null for a vertex not inside.
+export function hiddenOf(vertices, clipped, viewport) {
+  const primitives = primitivesOf(vertices, clipped);
+  return vertices.map((vertex, i) => {
+    if (!vertex.inside || !vertex.window) return null;
+    const own = primitives.findIndex((p) => i + 1 >= p.first && i + 1 < p.first + p.count);
+    const pixel = samplePixel(vertex.window, primitives[own], viewport);
+    const shown = shownAt(primitives, pixel[0] + 0.5, pixel[1] + 0.5);
+    if (!shown || shown.index === own) return { hidden_by: null, hider_depth: null, hider_depth_buffer: null, own_depth: null, own_depth_buffer: null, pixel };
+    const ownDepth = depthAt(primitives[own], pixel[0] + 0.5, pixel[1] + 0.5);
+    return {
+      hidden_by: primitives[shown.index].name,
+      hider_depth: shown.depth,
+      hider_depth_buffer: shown.depth_buffer,
+      own_depth: ownDepth,
+      own_depth_buffer: ownDepth === null ? null : storedDepth(ownDepth),
+      pixel,
+    };
+  });
+}
+
+// The runs of a kept polygon's edges (or a kept segment) that the window
+// shows and those that a nearer surface hides, sampled every few pixels
+// a little inside the primitive: [{ from: [x, y], to: [x, y], hidden }].
+export function edgeRuns(primitives, index, step = 3) {
+  const primitive = primitives[index];
+  const p = primitive.points;
+  const edges = primitive.line ? (p.length === 2 ? [[p[0], p[1]]] : []) : p.map((s, i) => [s, p[(i + 1) % p.length]]);
+  const [cx, cy] = p.length ? centroidOf(p) : [0, 0];
+  const runs = [];
+  for (const [s, e] of edges) {
+    const count = Math.max(1, Math.ceil(Math.hypot(e[0] - s[0], e[1] - s[1]) / step));
+    let run = null;
+    for (let k = 0; k <= count; ++k) {
+      const t = k / count;
+      const point = [s[0] + (e[0] - s[0]) * t, s[1] + (e[1] - s[1]) * t, s[2] + (e[2] - s[2]) * t];
+      // A step towards the centroid, so that the primitive covers the point.
+      const dx = cx - point[0];
+      const dy = cy - point[1];
+      const length = Math.hypot(dx, dy);
+      const move = length > 1.5 ? 1.5 / length : 1;
+      const shown = shownAt(primitives, point[0] + dx * move, point[1] + dy * move);
+      const hidden = shown !== null && shown.index !== index;
+      if (run && run.hidden === hidden) run.to = point.slice(0, 2);
+      else {
+        run = { from: run ? run.to : point.slice(0, 2), to: point.slice(0, 2), hidden };
+        runs.push(run);
+      }
+    }
+  }
+  return runs.filter((r) => r.from[0] !== r.to[0] || r.from[1] !== r.to[1]);
+}
