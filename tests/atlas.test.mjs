@@ -11,15 +11,17 @@ import { launch } from '../learn/atlas/browser.mjs';
 import * as GL from '../learn/atlas/gl.js';
 import { fmt } from '../learn/atlas/numbers.js';
 import { views } from '../learn/atlas/views.mjs';
-import { expectedVolume, PRESETS } from './atlas_expected.mjs';
+import { expectedModelview, expectedVolume, PRESETS } from './atlas_expected.mjs';
 import { apply, assertOutline, atlasDir, canvasPixels, browser, build, embedded, explain, explainText, make, open, outsidePixels, run, sceneWorld, scratch, setField, shownText, test } from './atlas_fixture.mjs';
 
 test('the page loads from file:// with no console error and no request beyond its own files', async () => {
   const { page, seen } = await open('view-1');
   for (const fragment of [...views.map((v) => `view-${v}`), 'compare-2-3', 'compare-8-1', 'nonsense']) {
     await page.evaluate((f) => (location.hash = f), fragment);
-    await page.waitForFunction((f) => location.hash === `#${f}`, fragment);
+    // An address that names no view opens view 1, and says so.
+    await page.waitForFunction((f) => location.hash === `#${f === 'nonsense' ? 'view-1' : f}`, fragment);
   }
+  assert.equal(await page.locator('.route-note').textContent(), 'The address \u201c#nonsense\u201d names no view: view 1 is shown, as recorded.');
   await page.close();
   assert.deepEqual(seen.errors, []);
   const own = pathToFileURL(atlasDir).href + '/';
@@ -61,6 +63,52 @@ test("every drawing view's outside canvas is drawn from the camera's side, unmir
       const windowOrder = Math.sign(vertices[i + 1].window[0] - vertices[i].window[0]);
       assert.equal(Math.sign(outsideX[i + 1] - outsideX[i]), windowOrder, `view ${view}, triangle at z = ${vertices[i].world[2]}: mirrored`);
     }
+  }
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
+
+// The outside view of a tried camera, through the page's real three.js
+// camera: framed by the rule for that camera, from its side.
+test('the outside view follows a tried camera: from its side, with its eye and near face in the picture, and reset goes to its home', async () => {
+  const { page, seen } = await open('view-1');
+  const project = (points) =>
+    page.evaluate((list) => list.map(([x, y, z]) => {
+      const p = window.atlas.camera.position.clone().set(x, y, z);
+      const inFront = p.clone().applyMatrix4(window.atlas.camera.matrixWorldInverse).z < 0;
+      return [...p.project(window.atlas.camera).toArray().slice(0, 2), inFront];
+    }), points);
+  const state = (view, eye, centre) => ({ ...PRESETS[view], eye: eye ?? PRESETS[view].eye, centre: centre ?? PRESETS[view].centre });
+  for (const [view, query, eye, centre] of [
+    ['3', 'try=ortho&eye=0,0,-90', [0, 0, -90]],
+    ['1', 'try=persp&eye=-15,20,-45', [-15, 20, -45]],
+    ['1', 'try=persp&eye=45,20,0&centre=0,5,0', [45, 20, 0], [0, 5, 0]],
+    ['1', 'try=persp&centre=115,20,45', null, [115, 20, 45]],
+  ]) {
+    const what = `view ${view}?${query}`;
+    await page.evaluate((f) => (location.hash = f), `view-${view}?${query}`);
+    await page.waitForFunction((v) => window.atlas.shown?.view === v && window.atlas.shown.tried, view);
+    const s = state(view, eye, centre);
+    // Two points side by side along the tried camera's screen right keep their order.
+    const right = expectedModelview(s)[0].slice(0, 3);
+    const [a, b] = await project([s.centre, s.centre.map((c, k) => c + 5 * right[k])]);
+    assert.ok(b[0] > a[0], `${what}: mirrored (${a[0]} then ${b[0]})`);
+    // The tried eye and its near face inside the picture, in front of the observer.
+    const volume = expectedVolume(s, sceneWorld((await embedded(page)).views.find((e) => e.view === view).record));
+    for (const [x, y, inFront] of await project([s.eye, ...volume.corners.slice(0, 4)])) {
+      assert.ok(inFront && Math.abs(x) <= 1 && Math.abs(y) <= 1, `${what}: (${x}, ${y}) outside the canvas`);
+    }
+    assert.match(await page.locator(`#view-${view} .outside canvas`).getAttribute('aria-label'), /seen from the tried camera's side, so left and right are as in the preview/);
+    // A drag, then reset: back to this camera's home (once, for time).
+    if (query !== 'try=ortho&eye=0,0,-90') continue;
+    const home = await outsidePixels(page);
+    const box = await page.locator(`#view-${view} .outside canvas`).boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 + 100, box.y + box.height / 2, { steps: 4 });
+    await page.mouse.up();
+    await page.click(`#view-${view} button.reset`);
+    assert.equal((await outsidePixels(page)).digest, home.digest, `${what}: reset`);
   }
   await page.close();
   assert.deepEqual(seen.errors, []);
@@ -120,7 +168,8 @@ test("view 5 outlines what clipping leaves of each triangle in the window, and a
   const outline = (where) =>
     page.evaluate((selector) => {
       const svg = document.querySelector(selector);
-      return svg ? { polygons: svg.querySelectorAll('polygon').length, dots: svg.querySelectorAll('circle').length } : null;
+      // A dot may stand for several new vertices close together: its count says how many.
+      return svg ? { polygons: svg.querySelectorAll('polygon').length, dots: [...svg.querySelectorAll('circle')].reduce((sum, c) => sum + Number(c.dataset.count), 0) } : null;
     }, `#view-5 ${where} .clip-outline`);
   const newVertices = record.clipped.flatMap((c) => c.result).filter((r) => r.vertex === null).length;
   assert.deepEqual(await outline('figure.window'), { polygons: 3, dots: newVertices });
@@ -171,11 +220,12 @@ test('the depth plot gives each triangle the step of a 24-bit buffer at its dist
   const d = [0, 5, 10].reduce((sum, c, k) => sum + ((c - eye[k]) * look[k]) / length, 0);
   const stepAt = (n, f) => ((f - n) * d * d) / (f * n * 16777215);
   const first = () => page.locator('#view-1 .depth-steps li').first().textContent();
-  assert.equal(await first(), `red triangle at distance ${fmt(d)}: one step spans ${fmt(stepAt(1, 1500))} units.`);
+  const said = (n, f) => new RegExp(`^the red triangle: depth along the line of sight ${fmt(d).replace('.', '\\.')} on average, .*one step of the buffer spans ${fmt(stepAt(n, f)).replace('.', '\\.')} units there\\.$`);
+  assert.match(await first(), said(1, 1500));
   assert.equal(await page.locator('#view-1 svg.depth-plot circle').count(), 3);
-  assert.match(await page.locator('#view-1 svg.depth-plot').getAttribute('aria-label'), /red triangle at distance/);
+  assert.match(await page.locator('#view-1 svg.depth-plot').getAttribute('aria-label'), /the red triangle: depth along the line of sight/);
   await setField(page, '1', 'near', 0.1);
-  assert.equal(await first(), `red triangle at distance ${fmt(d)}: one step spans ${fmt(stepAt(0.1, 1500))} units.`);
+  assert.match(await first(), said(0.1, 1500));
   await page.close();
   assert.deepEqual(seen.errors, []);
 });

@@ -13,7 +13,7 @@ import { atlasDir, browser, open, setField, test, top } from './atlas_fixture.mj
 test('axe-core, every rule, finds nothing critical or serious on any section; no sideways scroll on a phone or a tablet', async () => {
   const { page, seen } = await open('view-1');
   await page.addScriptTag({ path: path.join(top, 'node_modules', 'axe-core', 'axe.min.js') });
-  const fragments = [...views.map((v) => `view-${v}`), 'compare-2-3', 'compare-1-8', 'view-1?try=ortho&left=-5&right=5&bottom=-4&top=4&near=1&far=200&eye=15,20,45&centre=0,5,0&up=0,1,0', 'view-2?try=persp&fovy=%'];
+  const fragments = [...views.map((v) => `view-${v}`), 'compare-2-3', 'compare-1-8', 'view-1?try=ortho&left=-5&right=5&bottom=-4&top=4&near=1&far=200&eye=15,20,45&centre=0,5,0&up=0,1,0', 'view-2?try=persp&fovy=%', 'view-99?try=frustum'];
   for (const fragment of fragments) {
     await page.evaluate((f) => (location.hash = f), fragment);
     if (fragment === 'view-1') await setField(page, '1', 'near', '0'); // a refused value on show
@@ -23,7 +23,7 @@ test('axe-core, every rule, finds nothing critical or serious on any section; no
       // The whole page once (for the rules about a page as a whole), then
       // the header and the section on show: the hidden ones are not on it.
       const shown = document.querySelector('main > section:not([hidden])');
-      const context = wholePage ? document : { include: [['header'], [`#${shown.id}`]] };
+      const context = wholePage ? document : { include: [['header'], ['.route-note'], [`#${shown.id}`]] };
       const result = await window.axe.run(context, { resultTypes: ['violations'], runOnly: { type: 'rule', values: rules } });
       return result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious').map((v) => `${v.impact} ${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')}`);
     }, whole);

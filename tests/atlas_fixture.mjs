@@ -171,19 +171,21 @@ export const shownMatrices = (page, view) =>
   }, view);
 
 // Every number the section shows as text: both matrices, for each vertex
-// its eye, clip, normalised-device and window coordinates and the integer
-// the depth buffer holds, and what clipping leaves of each cut primitive.
+// its eye, clip, normalised-device and window coordinates, the ideal
+// rounding of its depth and its verdict, what clipping leaves of each cut
+// primitive, and the note on float rounding of 0.
 export const shownText = (page, view) =>
   page.evaluate((v) => {
     const section = document.getElementById(`view-${v}`);
     const matrices = [...section.querySelectorAll('.matrices table')].map((t) => [...t.querySelectorAll('tbody tr')].map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent)));
-    const vertices = [...section.querySelectorAll('table.vertices tbody tr')].map((tr) => [...[...tr.children].slice(2, 7), tr.children[8]].map((td) => td.textContent));
+    const vertices = [...section.querySelectorAll('table.vertices tbody tr')].map((tr) => [...[...tr.children].slice(2, 7), tr.children[8], tr.children[7]].map((td) => td.textContent));
     const clipped = [...section.querySelectorAll('.clipped-primitive')].map((block) => ({
       vertices: block.dataset.vertices,
       dropped: block.dataset.dropped || null,
       rows: [...block.querySelectorAll('tbody tr')].map((tr) => [tr.classList.contains('new') ? 'new' : 'old', ...[...tr.querySelectorAll('td')].map((td) => td.textContent)]),
     }));
-    return { matrices, vertices, clipped };
+    const noise = section.querySelector('.rounding-noise');
+    return { matrices, vertices, clipped, noise: noise.hidden ? null : noise.textContent };
   }, view);
 
 // The numbers of explain's text, as explainText (above) reads them.
@@ -199,8 +201,9 @@ export async function readExplainText(view) {
     const head = /^ ?\d+ (line|triangle) +world (\(.*\))$/.exec(lines[i]);
     if (!head) continue;
     const eye = /^ {3}eye (\(.*\)) {2}clip (\(.*\))$/.exec(lines[i + 1]);
-    const ndc = /^ {3}ndc (\(.*\)) {2}window (\(.*\)) {2}.*?(?: {2}depth buffer (\d+))?$/.exec(lines[i + 2]);
-    vertices.push([head[2], eye[1], eye[2], ndc[1], ndc[2], ndc[3] ?? '\u2014']);
+    const ndc = /^ {3}ndc (\(.*?\)|\S+) {2}window (\(.*?\)|\S+) {2}(.+?)(?: {2}depth (\d+) \(ideal rounding\))?$/.exec(lines[i + 2]);
+    // The verdict as the page's column writes it: the planes without "plane(s)".
+    vertices.push([head[2], eye[1], eye[2], ndc[1], ndc[2], ndc[4] ?? '\u2014', ndc[3].replace(/ planes?$/, '')]);
   }
   // What clipping leaves: each cut primitive's vertices, old or new, with
   // their clip, device and window coordinates; or the plane that drops it.
@@ -211,20 +214,24 @@ export async function readExplainText(view) {
     const row = /^ {4}(vertex \d+|new, \w+ plane) +clip (\(.*\)) {2}ndc (\(.*\)) {2}window (\(.*\))$/.exec(line);
     if (row) clipped.at(-1).rows.push([row[1].startsWith('new') ? 'new' : 'old', row[2], row[3], row[4]]);
   }
-  return { matrices, vertices, clipped };
+  // The line on float rounding of 0, when there is one.
+  const noise = lines.find((line) => line.startsWith('Values such as ')) ?? null;
+  return { matrices, vertices, clipped, noise };
 }
 
 // The section's facts agree with each other and with the documented
 // formulas for the setting in force (the one in the address, else the
-// documented preset): the summary's count is the count of "visible"
-// verdicts, every verdict is an independent clip test of the shown clip
-// coordinates, and those are the documented matrices' (to 1e-6).
+// documented preset): the summary's count is the count of "inside" verdicts
+// (drawn or hidden), every verdict is an independent clip test of the shown
+// clip coordinates (behind the eye where w < 0), and those are the
+// documented matrices' (to 1e-6).
 export async function assertConsistent(page, view) {
   const shown = await page.evaluate((v) => {
     const section = document.getElementById(`view-${v}`);
     return {
       summary: section.querySelector(':scope > .summary').textContent,
       // What the page says, but for the messages that quote a refused text.
+      hiddenNote: section.querySelector('.depth-hidden').textContent,
       text: [...section.querySelectorAll('*')].filter((e) => !e.closest('.problem')).flatMap((e) => [...e.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent)).join(' '),
       query: location.hash.split('?')[1] ?? null,
       rows: [...section.querySelectorAll('table.vertices tbody tr')].map((tr) => ({
@@ -235,9 +242,12 @@ export async function assertConsistent(page, view) {
     };
   }, view);
   assert.doesNotMatch(shown.text, /NaN|Infinity|undefined/, `view ${view}`);
-  const count = /^All (\d+)/.exec(shown.summary)?.[1] ?? (/^Every one/.test(shown.summary) ? 0 : /^(\d+) of/.exec(shown.summary)?.[1]);
-  const visible = shown.rows.filter((r) => r.verdict === 'visible').length;
-  assert.equal(Number(count), visible, `view ${view}: "${shown.summary}" beside ${visible} visible vertices`);
+  const count = /^All (\d+)/.exec(shown.summary)?.[1] ?? (/^(Every one|None of)/.test(shown.summary) ? 0 : /^(\d+) of/.exec(shown.summary)?.[1]);
+  const inside = shown.rows.filter((r) => r.verdict.startsWith('inside, ')).length;
+  assert.equal(Number(count), inside, `view ${view}: "${shown.summary}" beside ${inside} vertices inside`);
+  // The depth note names each hidden vertex, as its verdict does.
+  const hidden = shown.rows.flatMap((r, i) => (r.verdict.startsWith('inside, hidden by the ') ? [`vertex ${i + 1} is hidden by the ${r.verdict.slice(22)}`] : []));
+  assert.deepEqual(shown.hiddenNote.match(/vertex \d+ is hidden by the [a-z ]+?(?=,|:)/g) ?? [], hidden, `view ${view}: ${shown.hiddenNote}`);
   let state = PRESETS[view];
   if (shown.query) {
     const q = new URLSearchParams(shown.query);
@@ -250,7 +260,10 @@ export async function assertConsistent(page, view) {
   const modelview = expectedModelview(state);
   shown.rows.forEach((row, i) => {
     const planes = planesOf(row.clip);
-    assert.equal(row.verdict, planes.length ? `clipped: beyond ${planes.join(', ')}` : 'visible', `view ${view} vertex ${i + 1}`);
+    const what = `view ${view} vertex ${i + 1}`;
+    if (row.clip[3] < 0) assert.equal(row.verdict, 'clipped: behind the eye (w < 0)', what);
+    else if (planes.length) assert.equal(row.verdict, `clipped: beyond ${planes.join(', ')}`, what);
+    else assert.match(row.verdict, /^inside, (drawn|hidden by the (x axis|y axis|z axis|red triangle|green triangle|blue triangle))$/, what);
     const world = row.world.slice(1, -1).split(', ').map(Number);
     const want = matrix(times(modelview, [...world, 1]));
     const scale = Math.max(1, ...want.map(Math.abs));
@@ -263,6 +276,9 @@ export async function setField(page, view, field, value) {
 }
 
 export const triedShown = (page, view) => page.locator(`#view-${view} .tried-banner`).isVisible();
+
+// Waits until the page has shown the view in the address.
+export const shownView = (page, view) => page.waitForFunction((v) => window.atlas?.shown?.view === v, view);
 
 // The real window, as raw RGB, through ImageMagick.
 export async function pixelsOf(png) {

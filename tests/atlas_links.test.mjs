@@ -15,7 +15,7 @@ test('a value that cannot be drawn is named on its own field, keeps the last goo
     ['1', 'fovy', '0', 'fovy', /between 0 and 180/],
     ['1', 'fovy', '180', 'fovy', /between 0 and 180/],
     ['1', 'near', '0', 'near', /greater than 0/],
-    ['1', 'near', '2000', 'near', /Far must be greater than near/],
+    ['1', 'near', '1500', 'near', /Near and far must differ/],
     ['1', 'far', '1e309', 'far', /Too large/],
     ['1', 'near', '1e309', 'near', /Too large/],
     ['1', 'near', '1e-320', 'near', /Too small/],
@@ -81,11 +81,22 @@ test('links: each setting reopens exactly, a broken part is named and the rest a
   assert.match(url, /#view-1\?try=persp&fovy=25\.5&near=0\.5&far=1500&eye=15,20,60\.25&/);
   const shown = await shownText(page, '1');
   const row = await page.locator('#view-1 .preset-row').textContent();
-  // Leaving the view and coming back keeps the fields and the address.
+  // Leaving the view and coming back keeps the fields and the address, and
+  // the banner says they were kept.
+  assert.ok(await page.locator('#view-1 .banner-kept').isHidden());
   await page.evaluate(() => (location.hash = 'view-2'));
   await page.evaluate(() => (location.hash = 'view-1'));
   assert.equal(await page.evaluate(() => location.href), url);
   assert.equal(await page.inputValue('#view-1 .try input.value[data-field="fovy"]'), '25.5');
+  assert.ok(await page.locator('#view-1 .banner-kept').isVisible());
+  // The navigation opens a section at its top, the banner in sight.
+  await page.locator('#view-1 .depth-box').scrollIntoViewIfNeeded();
+  await page.click('nav a[href="#view-2"]');
+  await page.locator('#view-2 .depth-box').scrollIntoViewIfNeeded();
+  await page.click('nav a[href="#view-1"]');
+  const banner = await page.locator('#view-1 .tried-banner').boundingBox();
+  const header = await page.locator('header').boundingBox();
+  assert.ok(banner && banner.y >= header.y + header.height && banner.y + banner.height <= 1000, `banner at ${JSON.stringify(banner)}`);
   await page.close();
 
   const fresh = await open('view-2');
@@ -101,12 +112,14 @@ test('links: each setting reopens exactly, a broken part is named and the rest a
   const base = `${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-1?try=persp`;
   const cases = [
     ['&fovy=%&near=0.5', /“fovy=%” dropped: a malformed % escape/, { fovy: '40', near: '0.5' }],
-    ['&fovy=25&fovy=30', /fovy is given more than once/, { fovy: '25' }],
+    ['&fovy=25&fovy=30', /fovy is given 2 times: only the first, “fovy=25”, is read/, { fovy: '25' }],
     ['&fovy=abc&far=900', /“fovy=abc” dropped/, { fovy: '40', far: '900' }],
     ['&zoom=2&fovy=30', /“zoom=2” dropped/, { fovy: '30' }],
     ['&far=1e309', /“far=1e309” dropped: Too large/, { far: '1500' }],
-    ['&near=2000', /“near=2000” dropped: Far must be greater than near/, { near: '1' }],
+    ['&near=1500', /“near=1500” dropped: Near and far must differ/, { near: '1' }],
     ['&far=1e%2B3', null, { far: '1000' }],
+    // Fifty broken parts: each named, but only the first few in full.
+    [Array.from({ length: 50 }, (_, i) => `&k${i}=1`).join(''), /“k0=1” dropped.* more notes about the link left out\./, { fovy: '40' }],
   ];
   for (const [query, note, fields] of cases) {
     await fresh.page.goto(base + query);
@@ -115,8 +128,25 @@ test('links: each setting reopens exactly, a broken part is named and the rest a
     const said = await fresh.page.locator('#view-1 .link-note').textContent();
     if (note) assert.match(said, note, query);
     else assert.equal(said, '', query);
+    assert.ok(said.length < 2000, `${query}: a note of ${said.length} characters`);
     for (const [key, want] of Object.entries(fields)) assert.equal(await fresh.page.inputValue(`#view-1 .try input.value[data-field="${key}"]`), want, `${query}: ${key}`);
     await assertConsistent(fresh.page, '1');
+  }
+  // Addresses with a part the page cannot apply: each named, and nothing
+  // applied that the address did not mean.
+  const page2 = `${pathToFileURL(path.join(atlasDir, 'index.html'))}#`;
+  for (const [fragment, shown, note, tried] of [
+    ['view-1%3Ftry=frustum&left=-0.3', 'view-1', /“\?” was written as %3F; it is read as “\?”/, { left: '-0.3' }],
+    ['view-99?try=frustum', 'view-1', /^There is no view 99: view 1 is shown, as recorded\.$/, null],
+    ['view-9?try=frustum&left=1', 'view-9', /^View 9 draws nothing: its link’s values are ignored\.$/, null],
+    ['compare-2-3?try=persp', 'compare', /^A comparison takes no tried values: the link’s values are ignored\.$/, null],
+  ]) {
+    await fresh.page.goto(page2 + fragment);
+    await fresh.page.waitForFunction((id) => !document.getElementById(id).hidden, shown);
+    const said = await fresh.page.evaluate((id) => [...document.querySelectorAll(`#${id} .link-note, .route-note`)].filter((e) => !e.hidden).map((e) => e.textContent).join(' '), shown);
+    assert.match(said, note, fragment);
+    if (shown === 'view-1') assert.equal(await triedShown(fresh.page, '1'), tried !== null, fragment);
+    for (const [key, want] of Object.entries(tried ?? {})) assert.equal(await fresh.page.inputValue(`#view-1 .try input.value[data-field="${key}"]`), want, `${fragment}: ${key}`);
   }
   await fresh.page.close();
   assert.deepEqual([...seen.errors, ...fresh.seen.errors], []);

@@ -6,6 +6,10 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { tuple, verdictOf } from '../learn/atlas/elements.js';
+import * as GL from '../learn/atlas/gl.js';
+import { fmt, noiseSentence, roundingNoise } from '../learn/atlas/numbers.js';
+import * as Setting from '../learn/atlas/setting.js';
 import { views } from '../learn/atlas/views.mjs';
 import { PRESETS } from './atlas_expected.mjs';
 import { assertConsistent, assertSameMatrix, assertSamePicture, atlasDir, browser, build, embedded, explain, explainText, make, open, pixelsOf, previewPixels, run, scratch, setField, shownMatrices, shownText, test, top, triedShown } from './atlas_fixture.mjs';
@@ -13,7 +17,21 @@ import { assertConsistent, assertSameMatrix, assertSamePicture, atlasDir, browse
 // explain's text of every drawing view, recorded while the atlas is built.
 for (const view of Object.keys(PRESETS)) explainText(view).catch(() => {});
 
-test("every number shown is explain's, digit for digit: recorded, and tried at the recorded values, with the preview as the real window", async () => {
+// The page's facts of a setting written as the section writes them (the
+// numbers shownText reads), for a record's own setting.
+function factsText(facts) {
+  const matrices = [facts.projection, facts.modelview].map((m) => m.rows.map((row) => row.map(fmt)));
+  const vertices = facts.vertices.map((v) => [tuple(v.world), tuple(v.eye), tuple(v.clip), tuple(v.ndc), tuple(v.window), v.depth_buffer === null ? '\u2014' : String(v.depth_buffer), verdictOf(v)]);
+  const clipped = facts.clipped.map((c) => ({
+    vertices: c.vertices.join(','),
+    dropped: c.dropped_by,
+    rows: c.result.map((r) => [r.vertex === null ? 'new' : 'old', tuple(r.clip), tuple(r.ndc), tuple(r.window)]),
+  }));
+  const noise = roundingNoise(GL.printedTuples(facts.vertices, facts.clipped));
+  return { matrices, vertices, clipped, noise: noise ? noiseSentence(noise) : null };
+}
+
+test("every number shown is explain's, digit for digit, and so is the page's own computation at the recorded values; typed back, they are the recording; the preview is the real window", async () => {
   const { page, seen } = await open('view-1');
   const data = await embedded(page);
   for (const entry of data.views.filter((v) => v.record.draws)) {
@@ -22,13 +40,18 @@ test("every number shown is explain's, digit for digit: recorded, and tried at t
     const printed = await explainText(view);
     assert.deepEqual(await shownText(page, view), printed, `view ${view}, recorded`);
     assert.equal(await triedShown(page, view), false);
-    // The first value typed again as it stands: the tried setting is the
-    // recorded one, and so is every number.
+    // What the page computes for a tried setting, at the recorded one.
+    assert.deepEqual(factsText(GL.factsOf(Setting.stateOf(entry.record), entry.record, `view ${view}`)), printed, `view ${view}, computed at the recorded values`);
+    // The first value typed again as it stands is no tried value.
     const first = page.locator(`#view-${view} .try input.value`).first();
     await first.fill(await first.inputValue());
+    assert.equal(await triedShown(page, view), false, `view ${view}: the recording typed back`);
+    assert.equal(await page.evaluate(() => location.hash), `#view-${view}`);
+    assert.deepEqual(await shownText(page, view), printed, `view ${view}, typed back`);
+    // One unit further off, the far plane changes no pixel of the scene.
+    const far = page.locator(`#view-${view} .try input.value[data-field="far"]`);
+    await far.fill(String(Number(await far.inputValue()) + 1));
     assert.equal(await triedShown(page, view), true, `view ${view}: tried`);
-    assert.deepEqual(await shownText(page, view), printed, `view ${view}, tried at the recorded values`);
-    assert.equal(await page.locator(`#view-${view} td.differs`).count(), 0);
     assert.equal(await page.locator(`#view-${view} > .summary`).textContent(), entry.record.summary);
     await assertConsistent(page, view);
     const colours = assertSamePicture(await pixelsOf(path.join(atlasDir, entry.picture)), await previewPixels(page), `view ${view}`);
@@ -61,6 +84,54 @@ test('tried values show every fact of the view they make: view 1 at 20 degrees i
   // The comparison says where two views differ, row before column.
   await page.evaluate(() => (location.hash = 'compare-2-3'));
   assert.equal(await page.locator('#compare .differences').textContent(), 'Entries that differ: modelview row 3, column 4 (-45 against -90).');
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
+
+test('a learner can trust what is said: the recorded vertex under the real window, the tried one under the preview; no "identical" note for tried values; marks only where the shown digits differ; switching kind and back keeps what was typed', async () => {
+  const { page, seen } = await open('view-7');
+  const data = await embedded(page);
+  const record = (v) => data.views.find((e) => e.view === v).record;
+  const at = (v) => tuple(record(v).vertices[8].window.slice(0, 2));
+  // View 7 tried at 40 degrees draws view 1: vertex 9's words, each where it belongs.
+  await setField(page, '7', 'fovy', 40);
+  await page.click('#view-7 tr[data-vertex="9"]');
+  const realNote = await page.locator('#view-7 figure.window .vertex-note').textContent();
+  const previewNote = await page.locator('#view-7 figure.preview .preview-note').textContent();
+  assert.ok(realNote.startsWith('As recorded: Vertex 9, ') && realNote.includes(`window ${at('7')}`), realNote);
+  assert.ok(previewNote.startsWith('Tried: Vertex 9, ') && previewNote.includes(`window ${at('1')}`), previewNote);
+  await page.click('#view-7 .try button.try-reset');
+  // Which views are identical is said of the recording only.
+  await page.evaluate(() => (location.hash = 'view-1'));
+  assert.ok(await page.locator('#view-1 .alike').isVisible());
+  await setField(page, '1', 'near', 2);
+  assert.ok(await page.locator('#view-1 .alike').isHidden());
+  await page.click('#view-1 .try button.try-reset');
+
+  // View 7 as its matched glFrustum: an entry is marked exactly where its
+  // shown digits differ from the recording's.
+  await page.evaluate(() => (location.hash = 'view-7'));
+  const digits = () => page.$$eval('#view-7 .matrices table', (tables) => tables.map((t) => [...t.querySelectorAll('tbody td')].map((td) => [td.textContent, td.classList.contains('differs')])));
+  const recorded = await digits();
+  await page.click('#view-7 .try button[data-kind="frustum"]');
+  const tried = await digits();
+  tried.forEach((cells, m) => cells.forEach(([text, marked], k) => assert.equal(marked, text !== recorded[m][k][0], `matrix ${m} entry ${k}: ${text} against ${recorded[m][k][0]}`)));
+
+  // Switching kind and back, with no change between, brings back what was typed.
+  const value = (v, field) => page.inputValue(`#view-${v} .try input.value[data-field="${field}"]`);
+  await setField(page, '7', 'left', -0.4);
+  await page.click('#view-7 .try button[data-kind="persp"]');
+  await page.click('#view-7 .try button[data-kind="frustum"]');
+  assert.equal(await value('7', 'left'), '-0.4');
+  await page.click('#view-7 .try button.try-reset');
+  await page.evaluate(() => (location.hash = 'view-3'));
+  await page.click('#view-3 .try button[data-kind="persp"]');
+  assert.equal(await triedShown(page, '3'), true);
+  await page.click('#view-3 .try button[data-kind="ortho"]');
+  assert.equal(await value('3', 'right'), '10');
+  // Back at the recorded values: the recording, no banner, no query.
+  assert.equal(await triedShown(page, '3'), false);
+  assert.equal(await page.evaluate(() => location.hash), '#view-3');
   await page.close();
   assert.deepEqual(seen.errors, []);
 });

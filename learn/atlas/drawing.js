@@ -248,25 +248,37 @@ export function createDrawing(rule) {
     controls.update();
   };
 
+  // Where the observer stands for a setting's facts, by the rule: on the
+  // camera's side, with the scene, the eye and the near face in the picture.
+  const homeOf = (facts, corners) => {
+    const world = facts.vertices.map((v) => v.world);
+    const observer = Outside.observerFor(rule, facts.modelview.rows, [...world, facts.eye, ...corners.slice(0, 4)], world);
+    return { position: v3(observer.eye), target: v3(observer.centre), up: v3(observer.up) };
+  };
+  const sameRows = (a, b) => a.every((row, r) => row.every((x, c) => x === b[r][c]));
+
   // The outside view of a view's facts: its scene, framed for them.
   drawing.outsideFor = (facts) => {
     const scene = new Scene();
     scene.add(sceneObjects(facts.vertices));
-    const world = facts.vertices.map((v) => v.world);
-    const { corners } = Outside.volumeOf(rule, facts.projection.rows, facts.modelview.rows, facts.perspective, world);
-    const observer = Outside.observerFor(rule, facts.modelview.rows, [...world, facts.eye, ...corners.slice(0, 4)], world);
-    const home = { position: v3(observer.eye), target: v3(observer.centre), up: v3(observer.up) };
-    const distance = home.position.distanceTo(home.target);
-    const outside = { scene, volume: null, home, saved: { ...home }, distance, eye: v3(facts.eye), marker: null, markedWorld: null, cutDepth: 0 };
+    const outside = { scene, volume: null, home: null, saved: null, distance: 1, eye: v3(facts.eye), marker: null, markedWorld: null, cutDepth: 0, camera: null };
     drawing.setVolume(outside, facts);
     return outside;
   };
 
   // The volume and the eye of the facts in force, drawn with the next
-  // render (the section marks its vertex next, which draws).
+  // render (the section marks its vertex next, which draws). The framing
+  // follows the setting: its home is the rule's for the camera in force,
+  // and when the camera changes, the observer goes there (a change of the
+  // projection alone leaves it where the learner turned it).
   drawing.setVolume = (outside, facts) => {
     const world = facts.vertices.map((v) => v.world);
     const { corners, cutDepth } = Outside.volumeOf(rule, facts.projection.rows, facts.modelview.rows, facts.perspective, world);
+    outside.home = homeOf(facts, corners);
+    outside.distance = outside.home.position.distanceTo(outside.home.target);
+    const moved = !outside.camera || !sameRows(outside.camera, facts.modelview.rows);
+    outside.camera = facts.modelview.rows;
+    if (moved) outside.saved = { ...outside.home };
     if (outside.volume) {
       outside.scene.remove(outside.volume);
       dispose(outside.volume);
@@ -277,6 +289,7 @@ export function createDrawing(rule) {
     outside.volume.add(clippedObjects(facts, outside.distance));
     outside.scene.add(outside.volume);
     placeMarker(outside, outside.markedWorld);
+    if (moved && shownOutside === outside) placeCamera({ ...outside.home, distance: outside.distance });
   };
 
   drawing.show = (outside, container, reset) => {

@@ -74,32 +74,88 @@ sections.set('compare', { element: comparison.element, arrive: null });
 main.append(comparison.element);
 nav.append(el('a', { href: '#compare-2-3', text: 'compare', 'data-sections': 'compare' }));
 
+// What the address asks for that the page does not apply, said above the
+// sections.
+const routeNote = el('p', { class: 'link-note route-note', role: 'status', hidden: '' });
+main.prepend(routeNote);
+
 function decoded(text) {
   try {
     return decodeURIComponent(text);
   } catch {
-    return '';
+    return null;
   }
 }
 
+const MAX_SHOWN = 40;
+const shown = (text) => (text.length > MAX_SHOWN ? `${text.slice(0, MAX_SHOWN)}\u2026` : text);
+
+let shownKey = null; // the section on show
+
 // The address: #view-N, #view-N?try=... (a tried setting), or #compare-A-B;
-// anything else shows view 1.
+// anything else shows view 1, recorded. What is not applied is named.
 function route() {
   const raw = location.hash.slice(1);
-  const at = raw.indexOf('?');
-  const hash = decoded(at < 0 ? raw : raw.slice(0, at));
-  const query = at < 0 ? null : raw.slice(at + 1);
+  const notes = [];
+  let at = raw.indexOf('?');
+  let text = raw;
+  // A "?" written as %3F: the link is read as if it were a "?".
+  if (at < 0) {
+    const whole = decoded(raw);
+    if (whole !== null && whole.includes('?')) {
+      text = whole;
+      at = whole.indexOf('?');
+      notes.push('The link\u2019s \u201c?\u201d was written as %3F; it is read as \u201c?\u201d.');
+    }
+  }
+  const hash = decoded(at < 0 ? text : text.slice(0, at)) ?? '';
+  const query = at < 0 ? null : text.slice(at + 1);
   const compare = /^compare-(\d+)-(\d+)$/.exec(hash);
-  let key = sections.has(hash) && hash !== 'compare' ? hash : 'view-1';
+  const asked = /^view-(.*)$/.exec(hash);
+  let key = 'view-1';
   if (compare && comparison.has(compare[1], compare[2])) key = 'compare';
-  for (const [name, section] of sections) section.element.hidden = name !== key;
+  else if (sections.has(hash) && hash !== 'compare') key = hash;
+  else if (compare) notes.push(`There is no comparison of view ${shown(compare[1])} with view ${shown(compare[2])}: view 1 is shown, as recorded.`);
+  else if (asked) notes.push(`There is no view ${shown(asked[1])}: view 1 is shown, as recorded.`);
+  else if (raw !== '') notes.push(`The address \u201c#${shown(raw)}\u201d names no view: view 1 is shown, as recorded.`);
+  const section = sections.get(key);
+  // Values that no section here takes.
+  const applies = key === hash && section.arrive !== null;
+  if (query !== null && query !== '' && !applies) {
+    const name = key === 'compare' ? '' : viewName(key.slice('view-'.length));
+    if (key === 'compare') notes.push('A comparison takes no tried values: the link\u2019s values are ignored.');
+    else if (key === hash && section.element.querySelector('.failed')) notes.push(`The recording of ${name} failed: its link\u2019s values are ignored.`);
+    else if (key === hash) notes.push(`${name[0].toUpperCase()}${name.slice(1)} draws nothing: its link\u2019s values are ignored.`);
+    if (key === hash || key === 'compare') history.replaceState(null, '', `#${hash}`);
+  }
+  routeNote.hidden = notes.length === 0 || applies;
+  routeNote.textContent = applies ? '' : notes.join(' ');
+  for (const [name, s] of sections) s.element.hidden = name !== key;
   for (const link of nav.children) {
     if (link.dataset.sections.split(' ').includes(key)) link.setAttribute('aria-current', 'page');
     else link.removeAttribute('aria-current');
   }
+  const returning = key !== shownKey;
+  shownKey = key;
   if (key === 'compare') comparison.show(compare[1], compare[2]);
-  else sections.get(key).arrive?.(query);
+  else if (applies) section.arrive(query, notes, returning);
+  // An address that names no view opens view 1 as recorded ('' is a link
+  // with no values), whatever was tried there before.
+  else if (key !== hash && raw !== '') section.arrive?.('');
+  else section.arrive?.(null, [], returning);
 }
+
+// A link of the navigation opens its section at the top, with its caption
+// and the banner of tried values in sight.
+nav.addEventListener('click', (event) => {
+  const link = event.target.closest('a');
+  if (!link || event.button !== 0 || event.ctrlKey || event.metaKey || event.shiftKey || event.altKey) return;
+  event.preventDefault();
+  const to = link.getAttribute('href');
+  if (location.hash !== to) location.hash = to;
+  else route();
+  window.scrollTo(0, 0);
+});
 window.addEventListener('hashchange', route);
 route();
 

@@ -3,11 +3,11 @@
 // A drawing view shows one setting at a time, the recorded one or a tried
 // one, and every fact of the section comes from that one.
 import { css, el, matrixTable, noWebGL, pictureFigure, scrollBox, tuple, verdictOf, viewName } from './elements.js';
-import { fmt } from './numbers.js';
+import { fmt, noiseSentence, roundingNoise } from './numbers.js';
 import { createTryPanel } from './try_panel.js';
 import * as GL from './gl.js';
 import { DEPTH_BITS } from './depth.js';
-import { clippedList, depthPlot, outlineOf, vertexName, vertexWords } from './fact_blocks.js';
+import { clippedList, depthPlot, OUTLINE_LEGEND, outlineOf, vertexName, vertexWords } from './fact_blocks.js';
 import * as Setting from './setting.js';
 
 // A view's recorded setting, in the form GL.factsOf gives a tried one: every
@@ -29,12 +29,32 @@ function recordedFacts(record) {
   };
 }
 
-// A drawing view's section. drawing is the page's three.js drawing; the
-// result arrives at the view (arrive(query)) and shows its outside view.
-function drawingSection(section, entry, drawing) {
+// Whether two settings are the same as the calls take them: the same kind
+// and every value the same double.
+function sameSetting(a, b) {
+  const kind = GL.kindOf(a);
+  return kind === GL.kindOf(b) && Setting.keysOf(kind).every((key) => Setting.valueOf(a, key) === Setting.valueOf(b, key));
+}
+
+// The link's notes in one line: setting.js caps its own, and the page's
+// few about the address come on top, so the whole is capped again here.
+const MAX_NOTES_TEXT = Setting.MAX_NOTES_LENGTH + 400;
+function notesText(notes) {
+  const text = notes.join(' ');
+  return text.length > MAX_NOTES_TEXT ? `${text.slice(0, MAX_NOTES_TEXT)}\u2026` : text;
+}
+
+// A drawing view's section. drawing is the page's three.js drawing; alike
+// is the note on which views look the same (for the recording only); the
+// result arrives at the view (arrive(query, notes)) and shows its outside
+// view.
+function drawingSection(section, entry, drawing, alike) {
   const view = entry.view;
   const record = entry.record;
-  const v = { recorded: Setting.stateOf(record), tried: null, edited: null, selected: null, notes: [] };
+  // kept: the tried values were kept from an earlier visit; switches: what
+  // the switches of kind made, so that switching back with no change since
+  // brings back the values typed.
+  const v = { recorded: Setting.stateOf(record), tried: null, edited: null, selected: null, notes: [], kept: false, switches: Setting.NO_SWITCHES };
   const recorded = recordedFacts(record);
   const factsNow = () => (v.tried ? GL.factsOf(v.tried, record, viewName(view)) : recorded);
   const colours = drawing.rule.colours;
@@ -46,12 +66,18 @@ function drawingSection(section, entry, drawing) {
   const previewFigure = el('figure', { class: 'preview', hidden: '' }, el('figcaption', { text: 'This page\u2019s own preview of the window for the tried values, drawn in the browser (not by the viewer)' }), previewSlot);
   const vertexNote = el('p', { class: 'note vertex-note', text: 'Select a vertex in the table to mark it in the window and in the outside view, and to see each of its steps.' });
   real.figure.append(vertexNote);
+  const previewNote = el('p', { class: 'note vertex-note preview-note' });
+  previewFigure.append(previewNote);
   const steps = el('ol', { class: 'steps', 'aria-label': 'The selected vertex, step by step' });
   const camera = el('p', { class: 'note camera' });
   const caption = el('p', { class: 'caption' });
   const banner = el('p', { class: 'tried-banner', hidden: '' });
   const notes = el('p', { class: 'link-note', role: 'status', hidden: '' });
   const summary = el('p', { class: 'summary', 'aria-live': 'polite' });
+  const alikeNote = el('p', { class: 'note alike', text: alike, hidden: '' });
+  const noiseNote = el('p', { class: 'note rounding-noise', hidden: '' });
+  const hiddenNote = el('p', { class: 'note depth-hidden' });
+  const outsideCaption = el('figcaption');
   const legendCut = el('span', { class: 'legend-cut' });
   const legendCutSwatch = el('span', { class: 'swatch', style: `background:${css(colours.cut_face)}` });
   const blocks = ['projection', 'modelview'].map(() => ({ table: el('table'), calls: el('div', { class: 'note' }), glu: el('div', { class: 'note' }) }));
@@ -66,29 +92,41 @@ function drawingSection(section, entry, drawing) {
   // The address holds the setting in force.
   const keepAddress = () => history.replaceState(null, '', `#${v.tried ? Setting.fragmentOf(view, v.tried) : `view-${view}`}`);
 
-  // The selected vertex, marked in the picture of the setting in force.
+  // The selected vertex: the recorded one marked in the real window, with
+  // its words under it; with tried values in force, the tried one marked in
+  // the preview, with its own words under that.
+  const markOn = (mark, vertex, words, drawn) => {
+    mark.hidden = !(words.at && drawn);
+    if (mark.hidden) return;
+    mark.style.left = `${words.at.left}%`;
+    mark.style.top = `${words.at.top}%`;
+    mark.classList.toggle('clipped', !vertex.visible);
+  };
   const showMark = (facts) => {
     rows.forEach((tr, i) => tr.setAttribute('aria-selected', String(i === v.selected)));
     const onPreview = v.tried !== null;
-    const mark = onPreview ? previewMark : real.mark;
-    (onPreview ? real.mark : previewMark).hidden = true;
     if (v.selected === null) {
-      mark.hidden = true;
+      real.mark.hidden = true;
+      previewMark.hidden = true;
+      previewNote.textContent = '';
       steps.replaceChildren();
       drawing.mark(outside, null);
       return;
     }
+    const name = vertexName(record.vertices, v.selected);
+    const recordedVertex = record.vertices[v.selected];
+    const recordedWords = vertexWords(recordedVertex, v.selected + 1, name, record.viewport);
+    markOn(real.mark, recordedVertex, recordedWords, true);
+    vertexNote.textContent = onPreview ? `As recorded: ${recordedWords.text}` : recordedWords.text;
     const vertex = facts.vertices[v.selected];
-    const words = vertexWords(vertex, v.selected + 1, vertexName(record.vertices, v.selected), record.viewport);
-    if (words.at && (!onPreview || drawing.previewRenderer)) {
-      mark.style.left = `${words.at.left}%`;
-      mark.style.top = `${words.at.top}%`;
-      mark.classList.toggle('clipped', !vertex.visible);
-      mark.hidden = false;
+    if (onPreview) {
+      const words = vertexWords(vertex, v.selected + 1, name, record.viewport);
+      markOn(previewMark, vertex, words, Boolean(drawing.previewRenderer));
+      previewNote.textContent = `Tried: ${words.text}`;
     } else {
-      mark.hidden = true;
+      previewMark.hidden = true;
+      previewNote.textContent = '';
     }
-    vertexNote.textContent = words.text;
     steps.replaceChildren(...GL.stepsOf(vertex, record.viewport).map((line) => el('li', { text: line })));
     drawing.mark(outside, vertex.world);
   };
@@ -98,8 +136,9 @@ function drawingSection(section, entry, drawing) {
     if (section.hidden) return;
     const kind = facts.perspective ? 'frustum' : 'box';
     const cut = outside.cutDepth > 0 ? `, cut short at ${fmt(Math.round(outside.cutDepth))} units` : '';
+    const side = v.tried ? "the tried camera's side, so left and right are as in the preview" : "the camera's side, so left and right are as in the window";
     drawing.describe(
-      `The scene from outside, seen from the camera's side: the three axes and triangles, the eye at ${tuple(facts.eye)} and its view volume, a ${kind}${cut}. ${facts.summary}` +
+      `The scene from outside, seen from ${side}: the three axes and triangles, the eye at ${tuple(facts.eye)} and its view volume, a ${kind}${cut}. ${facts.summary}` +
         ' Arrow keys turn it, + and − zoom, Home resets.',
       `This page's preview of the window for the tried values: ${facts.summary}`,
     );
@@ -111,9 +150,15 @@ function drawingSection(section, entry, drawing) {
     const tried = v.tried !== null;
     caption.textContent = facts.caption;
     banner.hidden = !tried;
+    bannerKept.hidden = !(tried && v.kept);
     notes.hidden = v.notes.length === 0;
-    notes.textContent = v.notes.length ? `From the link: ${v.notes.join(' ')}` : '';
+    notes.textContent = v.notes.length ? `From the link: ${notesText(v.notes)}` : '';
     summary.textContent = facts.summary;
+    // Which views look the same is a fact of the recording only.
+    alikeNote.hidden = tried || !alike;
+    outsideCaption.textContent = tried
+      ? 'The scene from outside, seen from the tried camera\u2019s side, so left and right are as in the preview: drag to turn, wheel or pinch to zoom, right-drag or two fingers to pan'
+      : 'The scene from outside, seen from the camera\u2019s side, so left and right are as in the window: drag to turn, wheel or pinch to zoom, right-drag or two fingers to pan';
     panel.show(facts.calls, Setting.presetRow(view, v.tried ?? v.recorded));
     previewFigure.hidden = !tried;
     workspace.classList.toggle('trying', tried);
@@ -139,6 +184,17 @@ function drawingSection(section, entry, drawing) {
       cells[8].textContent = vertex.depth_buffer === null || vertex.depth_buffer === undefined ? '\u2014' : String(vertex.depth_buffer);
       rows[i].classList.toggle('out', !vertex.visible);
     });
+    const noise = roundingNoise(GL.printedTuples(facts.vertices, facts.clipped));
+    noiseNote.hidden = noise === null;
+    noiseNote.textContent = noise ? noiseSentence(noise) : '';
+    const hidden = facts.vertices.map((vertex, i) => [vertex, i + 1]).filter(([vertex]) => vertex.hidden_by);
+    const anyInside = facts.vertices.some((vertex) => vertex.inside);
+    if (hidden.length) {
+      const which = hidden.map(([vertex, n]) => `vertex ${n} is hidden by the ${vertex.hidden_by}`).join(', ');
+      hiddenNote.textContent = `Here ${which}: at ${hidden.length > 1 ? 'their pixels' : 'its pixel'} the buffer holds the hiding primitive\u2019s depth, not the one in the table.`;
+    } else {
+      hiddenNote.textContent = anyInside ? 'Here every vertex inside is drawn: at its pixel the buffer holds the depth of its own line or triangle, next to the vertex\u2019s.' : 'Here no vertex is inside the view volume, so the buffer holds none of their depths.';
+    }
     // The camera, as the modelview's rotation holds it: its rows are the
     // screen's right, its up and the reverse of the direction of view.
     const rotation = facts.modelview.rows;
@@ -154,15 +210,17 @@ function drawingSection(section, entry, drawing) {
     clippedBox.replaceChildren(...clippedList(facts.clipped, record.vertices));
     depthBox.replaceChildren(...depthPlot(facts, v.tried ?? v.recorded, record.vertices));
     outlines.forEach((o) => o.remove());
-    outlines = [outlineOf(facts.clipped, record.viewport)];
+    outlines = [outlineOf(facts.clipped, record.viewport, facts.vertices)];
     (tried ? previewSlot : real.img.parentElement).append(outlines[0]);
     showMark(facts);
     describe(facts);
     drawing.shown = { view, tried, projection: facts.projection.rows, modelview: facts.modelview.rows };
   };
 
+  // A setting equal to the recording is the recording: no tried values.
   const setTried = (state, linkNotes = []) => {
-    v.tried = state;
+    v.tried = state && !sameSetting(state, v.recorded) ? state : null;
+    v.kept = false;
     v.edited = null;
     v.notes = linkNotes;
     panel.fill(state ?? v.recorded);
@@ -170,15 +228,20 @@ function drawingSection(section, entry, drawing) {
     update();
     keepAddress();
   };
+  // The last good setting from the fields: tried, unless it is the recording.
+  const take = (candidate) => {
+    v.tried = sameSetting(candidate, v.recorded) ? null : candidate;
+  };
 
   const panel = createTryPanel({
     changed(key) {
       v.edited = key;
       v.notes = [];
+      v.kept = false;
       const { candidate, unreadable } = panel.read();
       const found = Object.keys(unreadable).length ? unreadable : Setting.problems(candidate, key);
       panel.showProblems(found);
-      if (!Object.keys(found).length) v.tried = candidate; // else the last good setting stays
+      if (!Object.keys(found).length) take(candidate); // else the last good setting stays
       update();
       if (!Object.keys(found).length) keepAddress();
     },
@@ -187,22 +250,27 @@ function drawingSection(section, entry, drawing) {
       const found = Object.keys(unreadable).length ? unreadable : Setting.problems(candidate, v.edited);
       panel.showProblems(found);
       if (Object.keys(found).length) return;
-      const { state, note } = Setting.matched(candidate, to);
+      const { state, note, history } = Setting.switched(v.switches, candidate, to);
+      v.switches = history;
       panel.setSwitchNote(note);
       setTried(state);
     },
     reset() {
+      v.switches = Setting.NO_SWITCHES;
       setTried(null);
     },
   });
 
+  const bannerKept = el('span', { class: 'banner-kept', hidden: '', text: 'They are the values you left here: a view keeps its tried values until you reset them. ' });
   banner.append(
     el('strong', { text: 'Tried values are in force. ' }),
     'Every fact of this section, from the caption to the last vertex, is the page\u2019s computation for them, not the recording; only the real window beside the preview is the recorded one. ',
+    bannerKept,
   );
   const bannerReset = el('button', { type: 'button', class: 'banner-reset', text: 'Back to the recording' });
   bannerReset.addEventListener('click', () => {
     panel.setSwitchNote('');
+    v.switches = Setting.NO_SWITCHES;
     setTried(null);
   });
   banner.append(bannerReset);
@@ -212,7 +280,7 @@ function drawingSection(section, entry, drawing) {
   const outsideFigure = el(
     'figure',
     { class: 'outside' },
-    el('figcaption', { text: 'The scene from outside, seen from the camera\'s side, so left and right are as in the window: drag to turn, wheel or pinch to zoom, right-drag or two fingers to pan' }),
+    outsideCaption,
     canvasSlot,
     el(
       'p',
@@ -220,14 +288,14 @@ function drawingSection(section, entry, drawing) {
       el('span', { class: 'swatch', style: `background:${css(colours.eye)}` }), ' the eye and where it looks; ',
       'the view volume in black, its ', el('span', { class: 'swatch', style: `background:${css(colours.near_face)}` }), ' near face and ',
       el('span', { class: 'swatch', style: `background:${css(colours.far_face)}` }), ' far face', legendCutSwatch, legendCut,
-      '; the selected vertex in black with its ray from the eye; what clipping keeps of a cut line or triangle outlined in black, its new vertices yellow.',
+      `; the selected vertex in black with its ray from the eye; what clipping keeps of a cut line or triangle outlined in black, its new vertices yellow. Over the window: ${OUTLINE_LEGEND}`,
     ),
     reset,
   );
   const workspace = el('div', { class: 'panes workspace' }, real.figure, previewFigure, outsideFigure);
 
   const table = el('table', { class: 'vertices' });
-  table.append(el('thead', {}, el('tr', {}, ...['#', 'vertex', 'world', 'eye', 'clip', 'normalised device', 'window (x, y, depth)', 'verdict', `depth buffer (${DEPTH_BITS}-bit)`].map((h) => el('th', { text: h })))));
+  table.append(el('thead', {}, el('tr', {}, ...['#', 'vertex', 'world', 'eye', 'clip', 'normalised device', 'window (x, y, depth)', 'verdict', `depth, ideal rounding (${DEPTH_BITS}-bit)`].map((h) => el('th', { text: h })))));
   const body = el('tbody');
   record.vertices.forEach((vertex, i) => {
     const tr = el(
@@ -265,6 +333,7 @@ function drawingSection(section, entry, drawing) {
     banner,
     notes,
     summary,
+    alikeNote,
     workspace,
     panel.element,
     el('h3', { text: 'The matrices' }),
@@ -274,6 +343,7 @@ function drawingSection(section, entry, drawing) {
     el('p', { class: 'note', text: `Viewport: ${record.viewport.join(', ')} (x, y, width, height).` }),
     el('h3', { text: 'Every vertex, from the world to the window' }),
     scrollBox('Every vertex, from the world to the window', table),
+    noiseNote,
     steps,
     el('h3', { text: 'What GL draws after clipping' }),
     el('p', {
@@ -284,8 +354,9 @@ function drawingSection(section, entry, drawing) {
     el('h3', { text: 'The depth that is stored' }),
     el('p', {
       class: 'note',
-      text: `The depth buffer keeps each pixel's window depth as a ${DEPTH_BITS}-bit integer, depth × ${2 ** DEPTH_BITS - 1} rounded (the last column above). How far along the line of sight one step of it reaches depends on the distance from the eye: for a box the same everywhere, for a frustum growing with the square of the distance, and the smaller the near distance, the coarser the far end. Two surfaces closer than a step there cannot be told apart.`,
+      text: `The last column above is the ideal rounding of each inside vertex's window depth to ${DEPTH_BITS} bits, round(depth × ${2 ** DEPTH_BITS - 1}): within two steps of what a rasterizer stores. The buffer holds a vertex's depth only where the vertex is drawn; where another line or triangle hides it (its verdict says which), the pixel holds the hiding one's depth. How far along the line of sight one step of it reaches depends on the distance from the eye: for a box the same everywhere, for a frustum growing with the square of the distance, and the smaller the near distance, the coarser the far end. Two surfaces closer than a step there cannot be told apart.`,
     }),
+    hiddenNote,
     depthBox,
   );
   panel.fill(v.recorded);
@@ -293,16 +364,20 @@ function drawingSection(section, entry, drawing) {
 
   return {
     // On arriving at the view: a link's setting applies on top of the
-    // recorded one; without one, a tried setting stays in force and back in
-    // the address.
-    arrive(query) {
+    // recorded one (linkNotes: what the page said of the address); without
+    // one, a tried setting stays in force and back in the address.
+    // returning: the view was not the one on show.
+    arrive(query, linkNotes = [], returning = true) {
       drawing.show(outside, canvasSlot, () => drawing.reset(outside));
       if (drawing.previewRenderer) previewSlot.prepend(drawing.previewRenderer.domElement);
       else if (!previewSlot.querySelector('.no-webgl')) previewSlot.prepend(noWebGL('the preview'));
       if (query !== null) {
         const { state, notes: dropped } = Setting.stateFromQuery(query, v.recorded);
-        setTried(state === v.recorded ? null : state, dropped);
+        v.switches = Setting.NO_SWITCHES;
+        setTried(state, [...linkNotes, ...dropped]);
       } else {
+        // Back at a view left with tried values: they stay, and the banner says so.
+        if (returning) v.kept = v.tried !== null;
         update();
         if (v.tried) keepAddress();
       }
@@ -335,9 +410,11 @@ export function createSection(entry, drawing, alike = '') {
   element.append(el('h2', { text: name[0].toUpperCase() + name.slice(1) }));
   let arrive = null;
   if (entry.error) element.append(el('p', { class: 'failed', text: `Recording this view failed: ${entry.error}` }));
-  else if (entry.record.draws) arrive = drawingSection(element, entry, drawing).arrive;
-  else emptySection(element, entry);
-  // Which views look the same, after the caption and summary.
-  if (alike) element.querySelector('.summary')?.after(el('p', { class: 'note alike', text: alike }));
+  else if (entry.record.draws) arrive = drawingSection(element, entry, drawing, alike).arrive;
+  else {
+    emptySection(element, entry);
+    // Which views look the same, after the caption and summary.
+    if (alike) element.querySelector('.summary').after(el('p', { class: 'note alike', text: alike }));
+  }
   return { element, arrive };
 }
