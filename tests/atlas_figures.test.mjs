@@ -1,0 +1,117 @@
+// The figures that put facts into pictures, in the real page: the outline of
+// what clipping keeps over the window (its corners are the window
+// coordinates the clipped list gives, y counted from the bottom of the
+// window, over the picture exactly; dashed where a nearer triangle hides
+// it), and the depth plot for boxes whose near lies beyond far or behind
+// the eye.
+// Usage: BUILD_DIR=build node --test tests/atlas_figures.test.mjs
+import assert from 'node:assert/strict';
+import { open, test } from './atlas_fixture.mjs';
+
+// Each outlined shape's points in window pixels (y up), and each clipped
+// primitive's listed window coordinates, in the page's order.
+const readOutline = (page, view) =>
+  page.evaluate((v) => {
+    const section = document.getElementById(`view-${v}`);
+    const svg = section.querySelector('.panes figure.window .clip-outline');
+    const box = svg.getBoundingClientRect();
+    const picture = section.querySelector('.panes figure.window img').getBoundingClientRect();
+    const [, , width, height] = svg.getAttribute('viewBox').split(' ').map(Number);
+    const shapes = [...svg.querySelectorAll('polygon, polyline')].map((s) => s.getAttribute('points').split(' ').map((p) => p.split(',').map(Number)));
+    const listed = [...section.querySelectorAll('.clipped-primitive')]
+      .filter((b) => !b.dataset.dropped)
+      .map((b) => [...b.querySelectorAll('tbody tr')].map((tr) => tr.children[3].textContent.replace(/[()]/g, '').split(', ').map(Number)));
+    return { shapes, listed, width, height, box: [box.x, box.y, box.width, box.height], picture: [picture.x, picture.y, picture.width, picture.height] };
+  }, view);
+
+test("view 5's outline has the clipped vertices' window coordinates, y from the bottom, over the whole picture", async () => {
+  const { page, seen } = await open('view-5');
+  const shown = await readOutline(page, '5');
+  assert.deepEqual([shown.width, shown.height], [800, 600]);
+  shown.box.forEach((x, k) => assert.ok(Math.abs(x - shown.picture[k]) <= 1, `outline box ${shown.box} against the picture's ${shown.picture}`));
+  assert.equal(shown.shapes.length, shown.listed.length);
+  assert.ok(shown.shapes.length >= 4, `${shown.shapes.length} outlined`);
+  shown.shapes.forEach((points, i) => {
+    assert.equal(points.length, shown.listed[i].length);
+    points.forEach(([x, y], k) => {
+      const [wx, wy] = shown.listed[i][k];
+      // The list writes six significant digits.
+      assert.ok(Math.abs(x - wx) <= 0.01 && Math.abs(shown.height - y - wy) <= 0.01, `primitive ${i}, point ${k}: (${x}, ${y}) drawn, window (${wx}, ${wy}) listed`);
+    });
+  });
+  // The apexes are cut off at the window's top edge, y = 600 from the
+  // bottom: drawn at the top of the picture.
+  assert.ok(shown.shapes.some((points) => points.some(([, y]) => Math.abs(y) < 0.01)));
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
+
+// A point inside a convex polygon (either winding), in window pixels, or
+// within `margin` pixels of it: the page samples an edge 1.5 px inside its
+// own primitive.
+const insidePolygon = ([x, y], polygon, margin = 2) => {
+  const distances = polygon.map((s, i) => {
+    const e = polygon[(i + 1) % polygon.length];
+    return ((e[0] - s[0]) * (y - s[1]) - (e[1] - s[1]) * (x - s[0])) / Math.hypot(e[0] - s[0], e[1] - s[1]);
+  });
+  return distances.every((d) => d >= -margin) || distances.every((d) => d <= margin);
+};
+
+test("view 7's outlines are dashed where a nearer triangle hides them", async () => {
+  const { page, seen } = await open('view-7');
+  const shown = await page.evaluate(() => {
+    const section = document.getElementById('view-7');
+    const svg = section.querySelector('.panes figure.window .clip-outline');
+    const height = Number(svg.getAttribute('viewBox').split(' ')[3]);
+    const runs = [...svg.querySelectorAll('line')].map((l) => ({
+      hidden: l.classList.contains('hidden-run'),
+      mid: [(Number(l.getAttribute('x1')) + Number(l.getAttribute('x2'))) / 2, height - (Number(l.getAttribute('y1')) + Number(l.getAttribute('y2'))) / 2],
+      length: Math.hypot(l.getAttribute('x2') - l.getAttribute('x1'), l.getAttribute('y2') - l.getAttribute('y1')),
+      primitive: l.closest('[data-vertices]')?.dataset.vertices ?? l.dataset.vertices ?? null,
+    }));
+    // The red and green triangles' window corners, from the vertex table
+    // (y up): red is nearest the eye, green next.
+    const corners = (first) => [first, first + 1, first + 2].map((n) => section.querySelector(`tr[data-vertex="${n}"]`).children[6].textContent.replace(/[()]/g, '').split(', ').map(Number).slice(0, 2));
+    const legend = section.querySelector('figure.outside .legend').textContent;
+    return { runs, red: corners(7), green: corners(10), legend };
+  });
+  const hidden = shown.runs.filter((r) => r.hidden && r.length > 2);
+  assert.ok(hidden.length > 0 && shown.runs.some((r) => !r.hidden), `${hidden.length} hidden runs of ${shown.runs.length}`);
+  // Only the red and the green triangle have something behind them.
+  for (const run of hidden) {
+    assert.ok(insidePolygon(run.mid, shown.red) || insidePolygon(run.mid, shown.green), `hidden run at ${run.mid} outside the red ${JSON.stringify(shown.red)} and green ${JSON.stringify(shown.green)} triangles`);
+  }
+  assert.match(shown.legend, /dashed where a nearer surface hides it/);
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
+
+test('the depth plot puts near and far at their own ends and a dot on every triangle inside the box', async () => {
+  const cases = [
+    // glOrtho with near beyond far: depth runs the other way, every triangle is stored.
+    ['view-3?try=ortho&near=200&far=0', 'right', 3],
+    // A near behind the eye: the triangle behind it is inside the box too.
+    ['view-3?try=ortho&eye=0,0,5&near=-100', 'left', 3],
+    ['view-3', 'left', 3],
+  ];
+  const { page, seen } = await open('view-3');
+  for (const [link, nearSide, dots] of cases) {
+    await page.goto(page.url().replace(/#.*$/, `#${link}`));
+    await page.waitForFunction(() => window.atlas && window.atlas.shown && window.atlas.shown.view === '3');
+    const plot = await page.evaluate(() => {
+      const section = document.getElementById('view-3');
+      const x = (selector) => Number(section.querySelector(`.depth-plot ${selector}`).getAttribute('x'));
+      return {
+        near: x('.near-label'),
+        far: x('.far-label'),
+        dots: section.querySelectorAll('.depth-plot circle').length,
+        items: [...section.querySelectorAll('.depth-steps li')].map((li) => li.textContent),
+      };
+    });
+    assert.equal(plot.near < plot.far ? 'left' : 'right', nearSide, `${link}: near at ${plot.near}, far at ${plot.far}`);
+    assert.equal(plot.dots, dots, link);
+    assert.ok(plot.items.every((item) => !/not stored/.test(item)), `${link}: ${plot.items.join(' | ')}`);
+  }
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
