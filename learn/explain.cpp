@@ -119,7 +119,9 @@ std::string Verdict(const VertexPath& path, const VertexVisibility& seen) {
   if (path.inside)
     return seen.hidden_by.empty() ? "inside, drawn" : "inside, hidden by the " + seen.hidden_by;
   if (path.behind) return "clipped: behind the eye (w < 0)";
-  std::string text = "clipped: beyond ";
+  // "Outside": the near plane's outside is the eye's side of it, which
+  // "beyond" would put the other way.
+  std::string text = "clipped: outside ";
   for (size_t i = 0; i < path.outside.size(); ++i) text += (i == 0 ? "" : ", ") + path.outside[i];
   return text + (path.outside.size() == 1 ? " plane" : " planes");
 }
@@ -142,7 +144,7 @@ std::string Summary(const RecordedFrame& frame) {
   const std::string n = std::to_string(frame.vertices.size());
   if (beyond_far == frame.vertices.size()) {
     return "Every one of the " + n +
-           " vertices lies beyond the far plane: the whole scene is clipped away and the window "
+           " vertices lies outside the far plane: the whole scene is clipped away and the window "
            "shows only the cleared white background.";
   }
   size_t whole = 0, cut = 0, dropped = 0;
@@ -162,16 +164,17 @@ std::string Summary(const RecordedFrame& frame) {
       inside == 0   ? "None of the " + n + " vertices is inside the view volume."
       : inside == 1 ? "1 of " + n + " vertices is inside the view volume."
                     : std::to_string(inside) + " of " + n + " vertices are inside the view volume.";
-  const std::string p = std::to_string(primitives.size());
+  // Each count names its noun, so that "2 cross" is not read as vertices.
+  const std::string of = "of the " + std::to_string(primitives.size()) + " lines and triangles ";
   if (whole > 0)
-    text += " " + Counted(whole, "of the " + p + " lines and triangles lies wholly inside.",
-                          "of the " + p + " lines and triangles lie wholly inside.");
+    text += " " + Counted(whole, of + "lies wholly inside.", of + "lie wholly inside.");
   if (cut > 0)
-    text += " " + Counted(cut, "crosses a clip plane: GL cuts it there and draws the part inside.",
-                          "cross a clip plane: GL cuts them there and draws the part inside.");
+    text +=
+        " " + Counted(cut, of + "crosses a clip plane: GL cuts it there and draws the part inside.",
+                      of + "cross a clip plane: GL cuts them there and draws the part inside.");
   if (dropped > 0)
-    text += " " + Counted(dropped, "lies wholly outside and is dropped.",
-                          "lie wholly outside and are dropped.");
+    text += " " + Counted(dropped, of + "lies wholly outside and is dropped.",
+                          of + "lie wholly outside and are dropped.");
   return text;
 }
 
@@ -225,6 +228,13 @@ FloatRounding FirstFloatRounding(const RecordedFrame& frame) {
   return first;
 }
 
+// Whether every vertex of a primitive has clip w < 0.
+bool WhollyBehind(const RecordedFrame& frame, const ClippedPrimitive& c) {
+  return std::all_of(c.vertices.begin(), c.vertices.end(), [&](int n) {
+    return Follow(frame, frame.vertices[static_cast<size_t>(n - 1)].world).behind;
+  });
+}
+
 void PrintText(const RecordedFrame& frame) {
   std::printf("%s\n\n", Caption(frame).c_str());
   if (!frame.draws) {
@@ -276,8 +286,14 @@ void PrintText(const RecordedFrame& frame) {
     std::string numbers;
     for (const int n : c.vertices) numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
     if (!c.dropped_by.empty()) {
-      std::printf("  %s %s: dropped, nothing of it is inside the %s plane\n", c.primitive.c_str(),
-                  numbers.c_str(), c.dropped_by.c_str());
+      // Wholly behind the eye, it is dropped whatever plane comes first:
+      // that is what to say first, not the side plane.
+      std::printf(WhollyBehind(frame, c)
+                      ? "  %s %s: dropped: it lies wholly behind the eye (w < 0), "
+                        "so nothing of it is inside the %s plane, the first one "
+                        "tried\n"
+                      : "  %s %s: dropped, nothing of it is inside the %s plane\n",
+                  c.primitive.c_str(), numbers.c_str(), c.dropped_by.c_str());
       continue;
     }
     std::printf("  %s %s: cut to %zu vertices\n", c.primitive.c_str(), numbers.c_str(),

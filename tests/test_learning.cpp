@@ -195,7 +195,7 @@ Printed FromText(const std::string& out) {
   const std::regex vertex_ndc(
       R"(^   ndc (\([^()]*\)|none)  window (\([^()]*\)|none)  )"
       R"((inside, drawn|inside, hidden by the [a-z ]+|clipped: behind the eye \(w < 0\)|)"
-      R"(clipped: beyond ([a-z, ]+?) planes?)(  depth (\d+) \(ideal rounding\))?$)");
+      R"(clipped: outside ([a-z, ]+?) planes?)(  depth (\d+) \(ideal rounding\))?$)");
   glm::dmat4* matrix = nullptr;
   int row = 0;
   std::smatch m;
@@ -241,7 +241,7 @@ Printed FromText(const std::string& out) {
         vertex.ndc = Vec<glm::dvec3>(NumbersIn(m[1]));
         vertex.window = Vec<glm::dvec3>(NumbersIn(m[2]));
       }
-      vertex.verdict = m[3].str().rfind("clipped: beyond", 0) == 0 ? "clipped" : m[3].str();
+      vertex.verdict = m[3].str().rfind("clipped: outside", 0) == 0 ? "clipped" : m[3].str();
       vertex.planes_known = vertex.verdict != "clipped: behind the eye (w < 0)";
       if (m[5].matched) vertex.stored_depth = std::stol(m[6]);
       const std::string planes = m[4];
@@ -347,7 +347,7 @@ void ExpectSummary(const std::string& summary, const Counts& c) {
   const std::string n = std::to_string(c.vertices);
   if (c.beyond_far == c.vertices) {
     EXPECT_EQ(summary, "Every one of the " + n +
-                           " vertices lies beyond the far plane: the whole scene is clipped away "
+                           " vertices lies outside the far plane: the whole scene is clipped away "
                            "and the window shows only the cleared white background.");
     return;
   }
@@ -367,8 +367,10 @@ void ExpectSummary(const std::string& summary, const Counts& c) {
       R"(^(None of the (\d+) vertices is|1 of (\d+) vertices is|(\d+) of (\d+) vertices are) )"
       R"(inside the view volume\.)"
       R"(( (\d+) of the (\d+) lines and triangles (lies|lie) wholly inside\.)?)"
-      R"(( (\d+) (crosses|cross) a clip plane: GL cuts (it|them) there and draws the part inside\.)?)"
-      R"(( (\d+) (lies|lie) wholly outside and (is|are) dropped\.)?$)");
+      R"(( (\d+) of the (\d+) lines and triangles (crosses|cross) a clip plane: GL cuts (it|them) )"
+      R"(there and draws the part inside\.)?)"
+      R"(( (\d+) of the (\d+) lines and triangles (lies|lie) wholly outside and (is|are) )"
+      R"(dropped\.)?$)");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(summary, m, form));
   const auto number = [&](size_t group) { return m[group].matched ? std::stoul(m[group]) : 0UL; };
@@ -380,24 +382,27 @@ void ExpectSummary(const std::string& summary, const Counts& c) {
   EXPECT_EQ(m[2].matched ? m[2] : m[3].matched ? m[3] : m[5], n);
   EXPECT_EQ(number(7), c.whole);
   EXPECT_EQ(number(11), c.cut);
-  EXPECT_EQ(number(15), c.dropped);
-  if (m[6].matched) {
-    EXPECT_EQ(std::stoul(m[8]), primitives);
+  EXPECT_EQ(number(16), c.dropped);
+  // Each clause names the primitives' number, not the vertices'.
+  for (const size_t group : {size_t{8}, size_t{12}, size_t{17}}) {
+    if (m[group].matched) {
+      EXPECT_EQ(std::stoul(m[group]), primitives) << group;
+    }
   }
   // A count of 0 says nothing; a count of 1 takes the singular.
   for (const auto& [count, group, singular] :
-       {std::tuple(c.whole, size_t{9}, "lies"), std::tuple(c.cut, size_t{12}, "crosses"),
-        std::tuple(c.dropped, size_t{16}, "lies")}) {
+       {std::tuple(c.whole, size_t{9}, "lies"), std::tuple(c.cut, size_t{13}, "crosses"),
+        std::tuple(c.dropped, size_t{18}, "lies")}) {
     EXPECT_EQ(m[group].matched, count > 0) << group;
     if (count > 0) {
       EXPECT_EQ(m[group] == singular, count == 1) << group;
     }
   }
-  if (m[13].matched) {
-    EXPECT_EQ(m[13] == "it", c.cut == 1);
+  if (m[14].matched) {
+    EXPECT_EQ(m[14] == "it", c.cut == 1);
   }
-  if (m[17].matched) {
-    EXPECT_EQ(m[17] == "is", c.dropped == 1);
+  if (m[19].matched) {
+    EXPECT_EQ(m[19] == "is", c.dropped == 1);
   }
 }
 
@@ -842,7 +847,7 @@ TEST(ExplainCommand, ShowsPlainlyThatViewFourLiesBeyondTheFarPlane) {
       text.out.find("glOrtho(left = -5, right = 10, bottom = 0, top = 15, zNear = 0, zFar = 200)"),
       std::string::npos);
   EXPECT_NE(text.out.find("      0.133333           0           0   -0.333333"), std::string::npos);
-  EXPECT_NE(text.out.find("Every one of the 15 vertices lies beyond the far plane"),
+  EXPECT_NE(text.out.find("Every one of the 15 vertices lies outside the far plane"),
             std::string::npos)
       << text.out;
   EXPECT_NE(text.out.find("  triangle 7, 8, 9: dropped, nothing of it is inside the far plane"),
@@ -939,6 +944,34 @@ const std::string& PastedViewer() {
   return viewer;
 }
 
+// Each dropped primitive in the text, with the plane the JSON gives; one
+// that lies wholly behind the eye (every vertex with w < 0) is said to be,
+// before the plane that clipping happened to try first. At least
+// `behind_least` of them.
+void ExpectDroppedSaidSo(const std::string& json, const std::string& text, int behind_least) {
+  const nlohmann::json j = nlohmann::json::parse(json);
+  int behind_count = 0;
+  for (const nlohmann::json& c : j.at("clipped")) {
+    if (c.at("dropped_by").is_null()) continue;
+    std::string numbers;
+    bool behind = true;
+    for (const nlohmann::json& n : c.at("vertices")) {
+      numbers += (numbers.empty() ? "" : ", ") + std::to_string(n.get<int>());
+      behind = behind && j.at("vertices").at(n.get<size_t>() - 1).at("behind").get<bool>();
+    }
+    behind_count += behind;
+    const std::string plane = c.at("dropped_by").get<std::string>();
+    const std::string line =
+        "  " + c.at("primitive").get<std::string>() + " " + numbers +
+        (behind ? ": dropped: it lies wholly behind the eye (w < 0), so "
+                  "nothing of it is inside the " +
+                      plane + " plane, the first one tried\n"
+                : ": dropped, nothing of it is inside the " + plane + " plane\n");
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  EXPECT_GE(behind_count, behind_least) << "primitives wholly behind the eye";
+}
+
 class PastedRows : public ::testing::TestWithParam<size_t> {};
 
 // Each row recorded from the real viewer built with it: every fact in JSON
@@ -960,6 +993,7 @@ TEST_P(PastedRows, ExplainSaysWhatTheRealViewerDid) {
   ExpectFacts(FromJson(explained.json.out), r.view);
   ExpectFacts(FromText(text.out), r.view);
   ExpectTextNumberRules(text.out);
+  ExpectDroppedSaidSo(explained.json.out, text.out, r.view.number == 2 ? 1 : 0);
   const int judged = ExpectClippedAsTheWindowShows(r.view, explained, r.least_coloured);
   // The window's pixels are read in the normal build only (see above).
   if (!harness::kSanitized) {
@@ -1208,7 +1242,7 @@ TEST(Package, IsStrippedCompleteAndRunsFromWhereItIsInstalled) {
   const harness::RunResult explained =
       harness::Run({bin + "viewer-explain", "4"}, 30, {"VIEWER_BINARY"});
   EXPECT_EQ(explained.status, 0) << explained.err;
-  EXPECT_NE(explained.out.find("Every one of the 15 vertices lies beyond the far plane"),
+  EXPECT_NE(explained.out.find("Every one of the 15 vertices lies outside the far plane"),
             std::string::npos);
   if (!VIEWER_ATLAS) return;
 
