@@ -286,14 +286,18 @@ void PrintText(const RecordedFrame& frame) {
     std::string numbers;
     for (const int n : c.vertices) numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
     if (!c.dropped_by.empty()) {
-      // Wholly behind the eye, it is dropped whatever plane comes first:
-      // that is what to say first, not the side plane.
-      std::printf(WhollyBehind(frame, c)
-                      ? "  %s %s: dropped: it lies wholly behind the eye (w < 0), "
-                        "so nothing of it is inside the %s plane, the first one "
-                        "tried\n"
-                      : "  %s %s: dropped, nothing of it is inside the %s plane\n",
-                  c.primitive.c_str(), numbers.c_str(), c.dropped_by.c_str());
+      // Wholly behind the eye is what to say first, not the side plane that
+      // happened to leave nothing ("the first one tried" only when it was).
+      if (WhollyBehind(frame, c)) {
+        std::printf(
+            "  %s %s: dropped: it lies wholly behind the eye (w < 0), so nothing of it is "
+            "inside the %s plane%s\n",
+            c.primitive.c_str(), numbers.c_str(), c.dropped_by.c_str(),
+            c.dropped_by == "left" ? ", the first one tried" : "");
+      } else {
+        std::printf("  %s %s: dropped, nothing of it is inside the %s plane\n", c.primitive.c_str(),
+                    numbers.c_str(), c.dropped_by.c_str());
+      }
       continue;
     }
     std::printf("  %s %s: cut to %zu vertices\n", c.primitive.c_str(), numbers.c_str(),

@@ -139,7 +139,7 @@ test('selecting vertex 9 of view 7 marks the window where explain 7 puts it, and
 
 test("view 4's summary names the far plane; comparing marks only the entries that differ", async () => {
   const { page, seen } = await open('view-4');
-  assert.match(await page.locator('#view-4 > .summary').textContent(), /beyond the far plane/);
+  assert.match(await page.locator('#view-4 > .summary').textContent(), /outside the far plane/);
 
   // Views 2 and 3: the same picture, and only the modelview's z translation differs.
   await page.evaluate(() => (location.hash = 'compare-2-3'));
@@ -266,7 +266,7 @@ test("the outside view shows view 2's box and view 1's cut frustum where the doc
     const want = expectedVolume(PRESETS[view], sceneWorld(data.views.find((e) => e.view === view).record));
     await assertOutline(page, want.corners, `view ${view}`);
     const legend = await page.locator(`#view-${view} .legend`).textContent();
-    if (want.cutDepth) assert.match(legend, new RegExp(`cut short at ${Math.round(want.cutDepth)} units`));
+    if (want.cutDepth) assert.match(legend, new RegExp(`cut short \\(here at ${Math.round(want.cutDepth)} units`));
     else assert.doesNotMatch(legend, /cut short/);
   }
   // Tried values: view 1 with near = 50 is cut at 100, its legend says so.
@@ -275,7 +275,7 @@ test("the outside view shows view 2's box and view 1's cut frustum where the doc
   const want = expectedVolume(tried, sceneWorld(data.views.find((e) => e.view === '1').record));
   assert.equal(Math.round(want.cutDepth), 100);
   await assertOutline(page, want.corners, 'view 1 with near 50');
-  assert.match(await page.locator('#view-1 .legend').textContent(), /cut short at 100 units/);
+  assert.match(await page.locator('#view-1 .legend').textContent(), /cut short \(here at 100 units/);
   await page.close();
   assert.deepEqual(seen.errors, []);
 });

@@ -93,10 +93,14 @@ test('a link that is partly wrong names each part it drops and applies the rest'
     ['try=persp&fovy=0x1e&far=900', /“fovy=0x1e” dropped: .*not a decimal number/, { fovy: 40, far: 900 }],
     ['try=persp&far=Infinity', /“far=Infinity” dropped/, { far: 1500 }],
     ['try=persp&near=1e-320', /“near=1e-320” dropped: Too small/, { near: 1 }],
-    ['try=persp&near=1500&fovy=30', /“near=1500” dropped: Near and far must differ/, { near: 1, fovy: 30 }],
+    ['try=persp&near=1500&fovy=30', /^“near=1500” dropped: Near and far must differ \(gluPerspective makes no matrix when they are equal\); near stays 1\.$/, { near: 1, fovy: 30 }],
+    // A clash of the matched glFrustum: the field says the value it keeps.
+    ['try=frustum&right=-0.485294', /^“right=-0\.485294” dropped: Left and right must differ \(glFrustum takes them as floats\); right stays 0\.485294\.$/, { right: 0.485294 }],
+    ['try=persp&fovy=200', /^“fovy=200” dropped: The field of view lies strictly between 0 and 180 degrees; fovy stays 40\.$/, { fovy: 40 }],
     ['try=persp&near=2000&fovy=30', null, { near: 2000, fovy: 30 }], // far nearer than near: depth runs the other way
-    ['try=persp&eye=1,2', /eye takes three numbers/, { fovy: 40 }],
-    ['try=persp&eye=0,5,0', /“eye=0,5,0” dropped: The centre must differ from the eye/, { fovy: 40 }],
+    ['try=persp&eye=1,2', /eye takes three numbers; eye stays \(15, 20, 45\)\./, { fovy: 40 }],
+    ['try=persp&eye=0,5,0', /^“eye=0,5,0” dropped: The centre must differ from the eye; eye stays \(15, 20, 45\)\.$/, { fovy: 40 }],
+
     ['try=cube&fovy=30', /“try=cube” dropped/, { fovy: 30 }],
     ['try=persp&far=1e%2B3', null, { far: 1000 }],
   ];
@@ -175,7 +179,7 @@ test("a setting's matrices, vertex paths, verdicts and summary agree with the do
     const count = facts.summary.startsWith('All') ? 15 : facts.summary.startsWith('Every one') ? 0 : Number(facts.summary.split(' ')[0]);
     assert.equal(count, inside, `view ${view}: ${facts.summary}`);
   }
-  assert.match(GL.factsOf(PRESETS[4], SCENE).summary, /^Every one of the 15 vertices lies beyond the far plane/);
+  assert.match(GL.factsOf(PRESETS[4], SCENE).summary, /^Every one of the 15 vertices lies outside the far plane/);
   const one = GL.factsOf(PRESETS[1], SCENE);
   assert.deepEqual(one.vertices[1].window.map((x) => Number(x.toPrecision(6))), [745.789, 178.364, 0.978542]);
   assert.equal(GL.factsOf(PRESETS[1], SCENE).calls, 'gluPerspective(40, 1.33333, 1, 1500); gluLookAt(15, 20, 45, 0, 5, 0, 0, 1, 0)');
@@ -281,9 +285,9 @@ test("a vertex's steps put its own numbers into each formula, and name the plane
   assert.match(steps[2], /-45\.2267 ≤ x = 39\.0973 ≤ 45\.2267 ✓/);
   assert.match(steps[3], /^device = clip ÷ w = \(39\.0973 ÷ 45\.2267, .*\) = \(0\.864474, -0\.405453, 0\.957083\)$/);
   assert.match(steps[4], /^window x = 0 \+ \(0\.864474 \+ 1\) ÷ 2 × 800 = 745\.789; window y = 0 \+ \(-0\.405453 \+ 1\) ÷ 2 × 600 = 178\.364 .*depth = \(0\.957083 \+ 1\) ÷ 2 = 0\.978542/);
-  // View 5: every triangle's apex lies beyond the top plane.
+  // View 5: every triangle's apex lies outside the top plane.
   const five = GL.factsOf(PRESETS[5], SCENE);
-  assert.match(GL.stepsOf(five.vertices[8], SCENE.viewport)[2], /≤ y = [-0-9.e]+ ≤ [0-9.]+ ✗ beyond the top plane/);
+  assert.match(GL.stepsOf(five.vertices[8], SCENE.viewport)[2], /≤ y = [-0-9.e]+ ≤ [0-9.]+ ✗ outside the top plane/);
 });
 
 // View 5's box (x -10 ... 10, y 0 ... 5) cuts each triangle's apex (y = 15)
@@ -301,11 +305,11 @@ test('clipping keeps the part of each primitive inside the volume, with new vert
   const xAxis = clipped.find((c) => c.vertices.join() === '1,2');
   assert.deepEqual(xAxis.result.map((r) => [r.vertex, r.made_by]), [[1, null], [null, 'right']]);
   near([xAxis.result[1].window.slice(0, 2)], [[800, 0]], 1e-9, 'x axis end');
-  // View 4: the whole scene lies beyond the far plane, every primitive is dropped there.
+  // View 4: the whole scene lies outside the far plane, every primitive is dropped there.
   const four = GL.factsOf(PRESETS[4], SCENE).clipped;
   assert.equal(four.length, 6);
   assert.deepEqual([...new Set(four.map((c) => c.dropped_by))], ['far']);
-  // Views 2 and 1: the triangles' left corners lie beyond the left plane in 2; nothing is cut in 1.
+  // Views 2 and 1: the triangles' left corners lie outside the left plane in 2; nothing is cut in 1.
   assert.deepEqual(GL.factsOf(PRESETS[1], SCENE).clipped, []);
   assert.ok(GL.factsOf(PRESETS[2], SCENE).clipped.every((c) => c.result.every((r) => r.clip[0] >= -r.clip[3] - 1e-12)));
 });

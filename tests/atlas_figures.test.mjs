@@ -1,9 +1,10 @@
 // The figures that put facts into pictures, in the real page: the outline of
 // what clipping keeps over the window (its corners are the window
 // coordinates the clipped list gives, y counted from the bottom of the
-// window, over the picture exactly; dashed where a nearer triangle hides
-// it), and the depth plot for boxes whose near lies beyond far or behind
-// the eye.
+// window, over the picture exactly; dashed where another triangle wins the
+// depth test), the depth plot for boxes whose near lies beyond far or
+// behind the eye, the words for what lies wholly behind the eye, and the
+// outside view's legend of a cut frustum.
 // Usage: BUILD_DIR=build node --test tests/atlas_figures.test.mjs
 import assert from 'node:assert/strict';
 import { open, test } from './atlas_fixture.mjs';
@@ -81,7 +82,7 @@ test("view 7's outlines are dashed where a nearer triangle hides them", async ()
   for (const run of hidden) {
     assert.ok(insidePolygon(run.mid, shown.red) || insidePolygon(run.mid, shown.green), `hidden run at ${run.mid} outside the red ${JSON.stringify(shown.red)} and green ${JSON.stringify(shown.green)} triangles`);
   }
-  assert.match(shown.legend, /dashed where a nearer surface hides it/);
+  assert.match(shown.legend, /solid where the window shows it, dashed where another surface wins the depth test there \(a nearer one, unless far lies nearer than near\)/);
   await page.close();
   assert.deepEqual(seen.errors, []);
 });
@@ -110,8 +111,37 @@ test('the depth plot puts near and far at their own ends and a dot on every tria
     });
     assert.equal(plot.near < plot.far ? 'left' : 'right', nearSide, `${link}: near at ${plot.near}, far at ${plot.far}`);
     assert.equal(plot.dots, dots, link);
-    assert.ok(plot.items.every((item) => !/not stored/.test(item)), `${link}: ${plot.items.join(' | ')}`);
+    assert.ok(plot.items.every((item) => /: wholly between near -?[\d.]+ and far -?[\d.]+; one step of the buffer spans /.test(item)), `${link}: ${plot.items.join(' | ')}`);
   }
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
+
+test('a line or triangle wholly behind the eye is said to be dropped for that, by the plane clipping drops it at', async () => {
+  // View 1's projection with the eye behind the scene, looking away from it.
+  const { page, seen } = await open('view-1?try=persp&fovy=40&near=1&far=1500&eye=0,5,-40&centre=0,5,-200&up=0,1,0');
+  const blocks = await page.$$eval('#view-1 .clipped-primitive', (list) => list.map((b) => [b.dataset.dropped, b.textContent]));
+  assert.equal(blocks.length, 6);
+  for (const [plane, text] of blocks) {
+    const first = plane === 'left' ? ', the first one tried' : '';
+    assert.match(text, new RegExp(`^The [a-z ]+ \\(vertices [\\d, ]+\\): dropped: it lies wholly behind the eye \\(w < 0\\), so nothing of it is inside the ${plane} plane${first}\\.$`), text);
+  }
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
+
+test("the outside view's legend names the orange of a cut frustum only when the frustum is cut", async () => {
+  const { page, seen } = await open('view-1');
+  const legend = async () => page.$eval('#view-1 figure.outside .legend', (p) => [p.textContent, p.querySelector('.legend-cut').hidden]);
+  // View 1 reaches to 1500 units: the frustum is cut short.
+  const [cut, cutHidden] = await legend();
+  assert.equal(cutHidden, false);
+  assert.match(cut, /near face and  far face;  where a long frustum is cut short \(here at \d+ units from the eye; it goes on to the far plane\); the selected vertex/);
+  await page.goto(page.url().replace(/#.*$/, '#view-1?try=persp&fovy=40&near=1&far=60&eye=15,20,45&centre=0,5,0&up=0,1,0'));
+  await page.waitForFunction(() => window.atlas?.shown?.tried);
+  const [whole, wholeHidden] = await legend();
+  assert.equal(wholeHidden, true);
+  assert.match(whole, /near face and  far face; the selected vertex/);
   await page.close();
   assert.deepEqual(seen.errors, []);
 });

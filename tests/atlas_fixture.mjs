@@ -209,7 +209,7 @@ export async function readExplainText(view) {
   // their clip, device and window coordinates; or the plane that drops it.
   const clipped = [];
   for (const line of lines.slice(lines.findIndex((l) => l.startsWith('Clipped')))) {
-    const head = /^ {2}(?:line|triangle) ([\d, ]+): (?:cut to \d+ vertices|dropped, nothing of it is inside the (\w+) plane)$/.exec(line);
+    const head = /^ {2}(?:line|triangle) ([\d, ]+): (?:cut to \d+ vertices|dropped[,:] .*?nothing of it is inside the (\w+) plane.*)$/.exec(line);
     if (head) clipped.push({ vertices: head[1].split(', ').join(','), dropped: head[2] ?? null, rows: [] });
     const row = /^ {4}(vertex \d+|new, \w+ plane) +clip (\(.*\)) {2}ndc (\(.*\)) {2}window (\(.*\))$/.exec(line);
     if (row) clipped.at(-1).rows.push([row[1].startsWith('new') ? 'new' : 'old', row[2], row[3], row[4]]);
@@ -262,7 +262,7 @@ export async function assertConsistent(page, view) {
     const planes = planesOf(row.clip);
     const what = `view ${view} vertex ${i + 1}`;
     if (row.clip[3] < 0) assert.equal(row.verdict, 'clipped: behind the eye (w < 0)', what);
-    else if (planes.length) assert.equal(row.verdict, `clipped: beyond ${planes.join(', ')}`, what);
+    else if (planes.length) assert.equal(row.verdict, `clipped: outside ${planes.join(', ')}`, what);
     else assert.match(row.verdict, /^inside, (drawn|hidden by the (x axis|y axis|z axis|red triangle|green triangle|blue triangle))$/, what);
     const world = row.world.slice(1, -1).split(', ').map(Number);
     const want = matrix(times(modelview, [...world, 1]));

@@ -11,6 +11,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import * as Depth from '../learn/atlas/depth.js';
 import { verdictOf } from '../learn/atlas/elements.js';
+import { vertexWords } from '../learn/atlas/fact_blocks.js';
 import * as GL from '../learn/atlas/gl.js';
 import { fmt, noiseSentence, roundingNoise } from '../learn/atlas/numbers.js';
 import * as Setting from '../learn/atlas/setting.js';
@@ -67,6 +68,9 @@ function settings(count) {
 }
 
 const SETTINGS = settings(270);
+// View 1's camera (triangles 37.7 to 45.2 along the line of sight) with near
+// and far through them, either way round.
+const DEPTH_CASES = [[39, 1500], [1, 44], [39, 44], [44, 39], [50, 60], [1500, 39]].map(([near, far]) => ({ ...PRESETS[1], values: { fovy: 40, near, far } }));
 
 // ---- The model ---------------------------------------------------------------------
 
@@ -141,20 +145,21 @@ function expectedSummary(model) {
   const w = model.primitives.filter((p) => p.whole).length;
   const d = model.primitives.filter((p) => p.dropped).length;
   const c = 6 - w - d;
-  if (model.vertices.every((x) => x.planes.includes('far'))) return 'Every one of the 15 vertices lies beyond the far plane: the whole scene is clipped away and the window shows only the cleared white background.';
+  if (model.vertices.every((x) => x.planes.includes('far'))) return 'Every one of the 15 vertices lies outside the far plane: the whole scene is clipped away and the window shows only the cleared white background.';
   if (d === 6) return 'None of the 15 vertices is inside the view volume, and clipping leaves nothing of any line or triangle: the window shows only the cleared white background.';
   if (v === n) return 'All 15 vertices are inside the view volume.';
   const words = [v === 0 ? 'None of the 15 vertices is inside the view volume.' : v === 1 ? '1 of 15 vertices is inside the view volume.' : `${v} of 15 vertices are inside the view volume.`];
   if (w) words.push(w === 1 ? '1 of the 6 lines and triangles lies wholly inside.' : `${w} of the 6 lines and triangles lie wholly inside.`);
-  if (c) words.push(c === 1 ? '1 crosses a clip plane: GL cuts it there and draws the part inside.' : `${c} cross a clip plane: GL cuts them there and draws the part inside.`);
-  if (d) words.push(d === 1 ? '1 lies wholly outside and is dropped.' : `${d} lie wholly outside and are dropped.`);
+  if (c) words.push(c === 1 ? '1 of the 6 lines and triangles crosses a clip plane: GL cuts it there and draws the part inside.' : `${c} of the 6 lines and triangles cross a clip plane: GL cuts them there and draws the part inside.`);
+  if (d) words.push(d === 1 ? '1 of the 6 lines and triangles lies wholly outside and is dropped.' : `${d} of the 6 lines and triangles lie wholly outside and are dropped.`);
   return words.join(' ');
 }
 
 // What the window shows at a pixel centre, by the model: each triangle met
 // by the ray through the pixel between the near and far planes (its depth
 // where the ray meets the triangle's plane inside its corners), each axis
-// within 1 px of its kept segment; drawn in order, a later one at the same
+// within 1 px of its kept segment (none when that is shorter than half a
+// pixel: an axis seen end on); drawn in order, a later one at the same
 // or a nearer stored depth replacing an earlier one (GL_LEQUAL). Null for
 // the background; `close` when a decision rests on less than rounding.
 function shownByRay(model, x, y) {
@@ -193,6 +198,8 @@ function shownByRay(model, x, y) {
       if (!primitive.windows.length) return;
       const [a, b] = primitive.windows;
       const d = [b[0] - a[0], b[1] - a[1]];
+      if (Math.abs(Math.hypot(...d) - 0.5) < 1e-3) close = true;
+      if (Math.hypot(...d) < 0.5) return;
       const t = Math.min(1, Math.max(0, ((x - a[0]) * d[0] + (y - a[1]) * d[1]) / (d[0] ** 2 + d[1] ** 2 || 1)));
       const gap = Math.hypot(a[0] + t * d[0] - x, a[1] + t * d[1] - y);
       if (Math.abs(gap - 1) < 1e-3) close = true;
@@ -264,7 +271,7 @@ test('each verdict and clipped primitive agrees with the clip test and clipping 
         assert.equal(v.window, null);
         assert.equal(verdictOf(v), 'clipped: behind the eye (w < 0)');
       } else if (!m.inside) {
-        assert.equal(verdictOf(v), `clipped: beyond ${m.planes.join(', ')}`);
+        assert.equal(verdictOf(v), `clipped: outside ${m.planes.join(', ')}`);
         assert.equal(v.hidden_by, null);
         assert.equal(v.depth_buffer, null);
       } else {
@@ -329,7 +336,8 @@ test("'hidden by' names what the ray through the vertex's sample pixel meets fir
       assert.equal(v.hidden_by, want, `${JSON.stringify(state)} vertex ${i + 1} at pixel ${px}, ${py}`);
       checked += 1;
       hidden += want !== null;
-      if (want && v.own_depth !== null) assert.ok(v.hider_depth_buffer <= v.own_depth_buffer, 'the hider is nearer there');
+      if (want && v.sample.own_depth !== null) assert.ok(v.sample.hider_depth_buffer <= v.sample.own_depth_buffer, 'the hider wins the depth test there');
+      assert.deepEqual(v.sample.pixel, [px, py]);
     });
   }
   assert.ok(checked > 150 && hidden > 30, `${checked} vertices checked, ${hidden} hidden`);
@@ -343,7 +351,7 @@ test("a vertex behind the eye is said to be dropped by clipping, with no divide 
       const steps = GL.stepsOf(v, SCENE.viewport);
       assert.equal(steps.length, 4);
       assert.equal(steps[3], `w = ${fmt(v.clip[3])} < 0: the vertex is behind the eye (w < 0): clipping drops it; it has no device or window position.`);
-      assert.ok(steps.every((line) => !/device =|window x|beyond the/.test(line)), steps.join('\n'));
+      assert.ok(steps.every((line) => !/device =|window x|outside the/.test(line)), steps.join('\n'));
       count += 1;
     }
   }
@@ -358,8 +366,25 @@ test('the caption looks from the eye toward the centre', () => {
   }
 });
 
-test("the depth plot's triangles sit at their corners' mean depth along the line of sight, and are stored between near and far whichever way round", () => {
-  for (const state of SETTINGS) {
+// Where a triangle's corners lie along the line of sight against near and
+// far, whichever way round: behind the eye (a perspective's depth not
+// positive), wholly between, wholly outside, or cut by the plane (or both)
+// whose depth lies strictly within the corners' span.
+function depthRelation(dmin, dmax, perspective, near, far) {
+  const [lo, hi] = [Math.min(near, far), Math.max(near, far)];
+  if (perspective && dmax <= 0) return 'behind the eye';
+  if (perspective && dmin <= 0) return 'it reaches behind the eye';
+  if (lo <= dmin && dmax <= hi) return `wholly between near ${fmt(near)} and far ${fmt(far)}`;
+  const cuts = [near, far].map((d) => dmin < d && d < dmax);
+  if (cuts[0] && cuts[1]) return 'cut by both planes';
+  if (cuts[0]) return `cut by the near plane at ${fmt(near)}`;
+  if (cuts[1]) return `cut by the far plane at ${fmt(far)}`;
+  return `wholly outside near ${fmt(near)} \u2026 far ${fmt(far)}: clipping drops it`;
+}
+
+test("the depth plot's triangles sit at their corners' mean depth along the line of sight, are stored between near and far whichever way round, and say where their corners lie", () => {
+  const seen = new Set();
+  for (const state of [...SETTINGS, ...DEPTH_CASES]) {
     const facts = GL.factsOf(state, SCENE);
     const model = modelOf(state, facts);
     const { near, far } = state.values;
@@ -372,13 +397,27 @@ test("the depth plot's triangles sit at their corners' mean depth along the line
       assert.ok(Math.abs(t.nearest - Math.min(...depths)) <= 1e-4 * Math.max(1, Math.abs(mean)));
       assert.ok(Math.abs(t.farthest - Math.max(...depths)) <= 1e-4 * Math.max(1, Math.abs(mean)));
       assert.equal(t.inside, mean >= Math.min(near, far) && mean <= Math.max(near, far));
+      const words = Depth.triangleDepthWords(t, NAMES[3 + k], facts.perspective, near, far);
+      const read = /^the (\w+ triangle): depth along the line of sight (\S+) on average, its corners from (\S+) to (\S+): (.+?)(?:; one step of the buffer spans (\S+) units there)?$/.exec(words);
+      assert.ok(read, words);
+      assert.deepEqual([read[1], read[5], read[6] !== undefined], [NAMES[3 + k], depthRelation(Math.min(...depths), Math.max(...depths), facts.perspective, near, far), t.inside], `${JSON.stringify(state)}: ${words}`);
+      seen.add(read[5].replace(/-?\d[\d.e+-]*/g, 'N'));
     });
   }
+  // Every relation occurs among the settings.
+  assert.deepEqual(
+    [...seen].sort(),
+    ['behind the eye', 'cut by both planes', 'cut by the far plane at N', 'cut by the near plane at N', 'it reaches behind the eye', 'wholly between near N and far N', 'wholly outside near N \u2026 far N: clipping drops it'],
+  );
   // View 1: the red triangle's corners lie 1950, 2250 and 1875 / sqrt(2475)
   // along the line of sight (eye (15, 20, 45) towards (0, 5, 0)).
   const one = GL.factsOf(PRESETS[1], SCENE);
   const red = Depth.depthProfile(one.projection.rows, true, 1, 1500, one.vertices).triangles[0];
   assert.deepEqual([fmt(red.distance), fmt(red.nearest)], [fmt(2025 / Math.sqrt(2475)), fmt(1875 / Math.sqrt(2475))]);
+  assert.equal(
+    Depth.triangleDepthWords(red, 'red triangle', true, 1, 1500),
+    `the red triangle: depth along the line of sight ${fmt(2025 / Math.sqrt(2475))} on average, its corners from ${fmt(1875 / Math.sqrt(2475))} to ${fmt(2250 / Math.sqrt(2475))}: wholly between near 1 and far 1500; one step of the buffer spans ${fmt(red.step)} units there`,
+  );
 });
 
 test("the box switched to glFrustum is as large as the box at the centre's depth", () => {
@@ -439,4 +478,47 @@ test('no call list writes -0, and float rounding of 0 is said once, by the first
   }
   // View 2's camera looks straight down -z: its eye coordinates are exact.
   assert.equal(roundingNoise(GL.printedTuples(GL.factsOf(PRESETS[2], SCENE).vertices, [])), null);
+});
+
+test("a hidden vertex's words give its sample pixel and why the other primitive wins there, never 'nearer'", () => {
+  const seen = new Set();
+  const reversedOne = { ...PRESETS[1], values: { fovy: 40, near: 1500, far: 1 } };
+  // From above the scene, the y axis's origin lies in the green triangle's plane, drawn later.
+  const above = { ...PRESETS[1], eye: [0, 40, 15] };
+  for (const state of [...SETTINGS, PRESETS[0], PRESETS[2], PRESETS[5], reversedOne, above]) {
+    const facts = GL.factsOf(state, SCENE);
+    const model = modelOf(state, facts);
+    const reversed = state.values.far < state.values.near;
+    facts.vertices.forEach((v, i) => {
+      if (!v.hidden_by) return;
+      const what = `${JSON.stringify(state)} vertex ${i + 1}`;
+      const text = vertexWords(v, i + 1, 'a vertex', SCENE.viewport, reversed).text;
+      const [px, py] = samplePixelOf(model, i, toWindow(model.vertices[i].clip));
+      assert.ok(text.includes(`pixel (${px}, ${py})`), `${what} at ${px}, ${py} (${JSON.stringify(model.primitives[primitiveOf(i)].windows)}): ${text}`);
+      assert.doesNotMatch(text.replace('with far nearer than near', ''), /nearer/, `${what}: ${text}`);
+      const own = model.primitives[primitiveOf(i)];
+      const ends = own.windows;
+      const endOn = own.count === 2 && Math.hypot(ends[1][0] - ends[0][0], ends[1][1] - ends[0][1]) < 0.5;
+      if (endOn) {
+        assert.ok(text.endsWith(`the window shows the ${v.hidden_by} at its pixel (${px}, ${py}): its own line, seen end on, is shorter than a pixel and covers none.`), `${what}: ${text}`);
+        seen.add('end on');
+        return;
+      }
+      const hider = NAMES.indexOf(v.hidden_by);
+      if (/wins the depth test/.test(text)) {
+        assert.equal(text.endsWith('; with far nearer than near, window depth grows toward the eye, so the farther surface wins.'), reversed, `${what}: ${text}`);
+        seen.add(reversed ? 'wins, reversed' : 'wins');
+      }
+      if (/the same stored depth/.test(text)) {
+        // Said to lie in the triangle's plane only when its line does.
+        const [a, b, c] = [0, 1, 2].map((k) => SCENE.vertices[PRIMITIVES[hider][0] + k].world);
+        const normal = cross(sub(b, a), sub(c, a));
+        const line = [0, 1].map((k) => SCENE.vertices[PRIMITIVES[primitiveOf(i)][0] + k].world);
+        const inPlane = own.count === 2 && hider >= 3 && line.every((p) => dot(normal, sub(p, a)) === 0);
+        assert.equal(/its line lies in that triangle’s plane/.test(text), inPlane, `${what}: ${text}`);
+        seen.add('same depth');
+      }
+    });
+  }
+  assert.deepEqual([...seen].sort(), ['end on', 'same depth', 'wins', 'wins, reversed']);
 });

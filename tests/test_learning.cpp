@@ -965,7 +965,7 @@ void ExpectDroppedSaidSo(const std::string& json, const std::string& text, int b
         "  " + c.at("primitive").get<std::string>() + " " + numbers +
         (behind ? ": dropped: it lies wholly behind the eye (w < 0), so "
                   "nothing of it is inside the " +
-                      plane + " plane, the first one tried\n"
+                      plane + " plane" + (plane == "left" ? ", the first one tried\n" : "\n")
                 : ": dropped, nothing of it is inside the " + plane + " plane\n");
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }

@@ -1,6 +1,8 @@
 // What a 24-bit depth buffer makes of a setting: the integer it holds for a
 // window depth, and how far along the line of sight one step of it reaches
-// at each distance from the eye. No DOM here: node --test runs this module.
+// at each distance from the eye, and a triangle's depth in words. No DOM
+// here: node --test runs this module.
+import { fmt } from './numbers.js';
 
 export const DEPTH_BITS = 24;
 export const DEPTH_STEPS = 2 ** DEPTH_BITS - 1;
@@ -51,4 +53,25 @@ export function depthProfile(projection, perspective, near, far, vertices, count
     triangles.push({ first: i + 1, color: vertices[i].color, distance: d, nearest: Math.min(...depths), farthest: Math.max(...depths), step: depthStepAt(projection, d), inside: d >= low && d <= high });
   }
   return { curve, triangles };
+}
+
+// A triangle of depthProfile in words: its mean depth along the line of
+// sight, its corners' span, where that span lies against near and far
+// (either way round), and the buffer's step at the mean when the mean lies
+// between them. For a perspective a depth not positive is behind the eye.
+export function triangleDepthWords(t, name, perspective, near, far) {
+  const [low, high] = [Math.min(near, far), Math.max(near, far)];
+  const [dmin, dmax] = [t.nearest, t.farthest];
+  const strictlyIn = (d) => dmin < d && d < dmax;
+  let relation;
+  if (perspective && dmax <= 0) relation = 'behind the eye';
+  else if (perspective && dmin <= 0) relation = 'it reaches behind the eye';
+  else if (low <= dmin && dmax <= high) relation = `wholly between near ${fmt(near)} and far ${fmt(far)}`;
+  else if (strictlyIn(near) && strictlyIn(far)) relation = 'cut by both planes';
+  else if (strictlyIn(near)) relation = `cut by the near plane at ${fmt(near)}`;
+  else if (strictlyIn(far)) relation = `cut by the far plane at ${fmt(far)}`;
+  // Wholly before or beyond both, or touching one plane at a corner only.
+  else relation = `wholly outside near ${fmt(near)} \u2026 far ${fmt(far)}: clipping drops it`;
+  const step = t.inside ? `; one step of the buffer spans ${fmt(t.step)} units there` : '';
+  return `the ${name}: depth along the line of sight ${fmt(t.distance)} on average, its corners from ${fmt(dmin)} to ${fmt(dmax)}: ${relation}${step}`;
 }

@@ -44,11 +44,12 @@ export function matrixTable(rows, other) {
 }
 
 // A vertex's verdict in the table: inside and drawn, inside but hidden by a
-// nearer primitive, behind the eye, or beyond the planes it fails.
+// primitive that wins the depth test there, behind the eye, or outside
+// the planes it fails.
 export function verdictOf(vertex) {
   if (vertex.inside) return vertex.hidden_by ? `inside, hidden by the ${vertex.hidden_by}` : 'inside, drawn';
   if (vertex.behind) return 'clipped: behind the eye (w < 0)';
-  return `clipped: beyond ${vertex.clipped_by.join(', ')}`;
+  return `clipped: outside ${vertex.clipped_by.join(', ')}`;
 }
 
 // A recorded window, with a ring to mark a vertex on it.

@@ -3,7 +3,7 @@
 // primitive (listed, and outlined over the window), and the depth plot.
 import { css, el, scrollBox, tuple } from './elements.js';
 import { fmt } from './numbers.js';
-import { depthProfile, DEPTH_BITS } from './depth.js';
+import { depthProfile, DEPTH_BITS, triangleDepthWords } from './depth.js';
 import { edgeRuns, primitivesOf } from './visibility.js';
 
 // A primitive in words, by its first vertex: the x axis, the red triangle.
@@ -25,12 +25,13 @@ export const CLUSTER_PIXELS = 8;
 
 // What the outside view's legend says of the outline.
 export const OUTLINE_LEGEND =
-  'what clipping keeps of a cut line or triangle outlined in black, solid where the window shows it and dashed where a nearer surface hides it; its new vertices as yellow dots, with a count beside a dot that stands for several within 8 pixels of each other.';
+  'what clipping keeps of a cut line or triangle outlined in black, solid where the window shows it, dashed where another surface wins the depth test there (a nearer one, unless far lies nearer than near); its new vertices as yellow dots, with a count beside a dot that stands for several within 8 pixels of each other.';
 
 // The outline of what clipping leaves of each cut triangle and line, over a
 // picture of the window (800 x 600, y from the bottom). With the vertices
 // of the setting, each edge is solid where the window shows it and dashed
-// where a nearer primitive covers it (the page's own rasterization).
+// where another primitive wins the depth test there (the page's own
+// rasterization).
 export function outlineOf(clipped, viewport, vertices = null) {
   const svg = svgElement('svg', { class: 'clip-outline', viewBox: `0 0 ${viewport[2]} ${viewport[3]}`, 'aria-hidden': 'true' });
   const toPicture = ([x, y]) => [x - viewport[0], viewport[3] - (y - viewport[1])];
@@ -85,7 +86,13 @@ export function clippedList(clipped, vertices) {
     const name = `The ${primitiveName(vertices, c.vertices[0])} (vertices ${c.vertices.join(', ')})`;
     const block = el('div', { class: 'clipped-primitive', 'data-vertices': c.vertices.join(','), 'data-dropped': c.dropped_by ?? '' });
     if (c.dropped_by) {
-      block.append(el('p', { text: `${name}: dropped, nothing of it is inside the ${c.dropped_by} plane.` }));
+      // Wholly behind the eye, no plane says where it lies: every plane fails.
+      const behind = c.vertices.every((n) => vertices[n - 1].clip[3] < 0);
+      // (Behind the eye the left plane may still keep a vertex: then the
+      // plane that drops it is a later one.)
+      const first = c.dropped_by === 'left' ? ', the first one tried' : '';
+      const why = behind ? `: it lies wholly behind the eye (w < 0), so nothing of it is inside the ${c.dropped_by} plane${first}` : `, nothing of it is inside the ${c.dropped_by} plane`;
+      block.append(el('p', { text: `${name}: dropped${why}.` }));
       return block;
     }
     const added = c.result.filter((r) => r.vertex === null).length;
@@ -124,9 +131,11 @@ export function vertexName(vertices, i) {
 }
 
 // Where a vertex lies against the window, in words, and the mark's place.
-// A vertex inside is drawn at its pixel or hidden there by a nearer
-// primitive (with both depths when the vertex carries its hider's).
-export function vertexWords(vertex, number, name, viewport) {
+// A vertex inside is drawn at its sample pixel, or another primitive wins
+// the depth test there; vertex.sample (visibility.js hiddenOf) says where
+// and with which depths. `reversed`: far lies nearer than near, so window
+// depth grows toward the eye.
+export function vertexWords(vertex, number, name, viewport, reversed = false) {
   const [vx, vy, vw, vh] = viewport;
   const w = vertex.window;
   const head = `Vertex ${number}, ${name}, at ${tuple(vertex.world)}`;
@@ -137,25 +146,39 @@ export function vertexWords(vertex, number, name, viewport) {
   const where = w ? `window (${fmt(w[0])}, ${fmt(w[1])}), depth ${fmt(w[2])}` : 'no window position (it lies in the plane of the eye)';
   const planes = `${vertex.clipped_by.join(' and ')} plane${vertex.clipped_by.length > 1 ? 's' : ''}`;
   let verdict;
-  if (vertex.inside && !vertex.hidden_by) verdict = 'inside the view volume and drawn at its pixel.';
-  else if (vertex.inside) verdict = `inside the view volume, but hidden there by the ${vertex.hidden_by}${hiderDepths(vertex)}.`;
-  else if (inside) verdict = `not drawn: it lies beyond the ${planes}, although it falls inside the window (dashed ring).`;
-  else if (near) verdict = `not drawn: it lies beyond the ${planes}, just outside the window (dashed ring).`;
-  else verdict = `not drawn: it lies beyond the ${planes}${w ? ', and outside the window' : ''}.`;
+  if (vertex.inside) verdict = `${insideWords(vertex, reversed)}.`;
+  else if (inside) verdict = `not drawn: it lies outside the ${planes}, although it falls inside the window (dashed ring).`;
+  else if (near) verdict = `not drawn: it lies outside the ${planes}, just outside the window (dashed ring).`;
+  else verdict = `not drawn: it lies outside the ${planes}${w ? ', and outside the window' : ''}.`;
   const at = near ? { left: (100 * (w[0] - vx)) / vw, top: (100 * (vh - (w[1] - vy))) / vh } : null;
   return { text: `${head}: ${where}; ${verdict}`, at };
 }
 
-// The hider's depth at the vertex's pixel against that of the vertex's own
-// line or triangle there, when known: nearer, or drawn later at the same
-// stored depth (the viewer's depth test lets a later primitive at equal
-// depth replace an earlier one).
-function hiderDepths(vertex) {
-  if (vertex.hider_depth === null || vertex.hider_depth === undefined) return '';
-  const own = vertex.primitive === 'line' ? 'line' : 'triangle';
-  if (vertex.own_depth === null || vertex.own_depth === undefined) return `, whose depth there is ${fmt(vertex.hider_depth)}`;
-  if (vertex.hider_depth_buffer === vertex.own_depth_buffer) return `, drawn later at the same stored depth there (${fmt(vertex.hider_depth)})`;
-  return `, which is nearer there (depth ${fmt(vertex.hider_depth)} against ${fmt(vertex.own_depth)} for its own ${own})`;
+// An inside vertex at its sample pixel: drawn there, or which primitive
+// the window shows there instead and why. GL_LEQUAL lets a later primitive
+// at an equal stored depth replace an earlier one.
+function insideWords(vertex, reversed) {
+  const s = vertex.sample;
+  if (!s) return vertex.hidden_by ? `inside the view volume, but hidden there by the ${vertex.hidden_by}` : 'inside the view volume and drawn at its pixel';
+  const pixel = `(${s.pixel[0]}, ${s.pixel[1]})`;
+  const own = `its own ${s.own}`;
+  const endOn = 'its own line, seen end on, is shorter than a pixel and covers none';
+  if (!vertex.hidden_by) {
+    if (s.background && s.end_on) return `inside the view volume, but the window shows the cleared background at its pixel ${pixel}: ${endOn}`;
+    if (s.background) return `inside the view volume, but the window shows the cleared background at its pixel ${pixel}: ${own} covers no pixel centre there`;
+    return `inside the view volume and drawn at its pixel ${pixel}`;
+  }
+  const hider = `the ${vertex.hidden_by}`;
+  if (s.end_on) return `inside the view volume, but the window shows ${hider} at its pixel ${pixel}: ${endOn}`;
+  if (s.hider_depth === null) return `inside the view volume, but the window shows ${hider} at its pixel ${pixel}`;
+  if (s.own_depth === null) return `inside the view volume, but the window shows ${hider} at its pixel ${pixel} (window depth ${fmt(s.hider_depth)}), where ${own} covers no pixel centre`;
+  const at = `hidden at pixel ${pixel}, ${fmt(s.moved)} px inside ${own}, by ${hider}`;
+  if (s.hider_depth_buffer === s.own_depth_buffer) {
+    const plane = s.in_plane ? ': its line lies in that triangle\u2019s plane' : '';
+    return `inside the view volume, but ${at}, drawn later at the same stored depth (the viewer\u2019s depth test passes equal depths${plane})`;
+  }
+  const flipped = reversed ? '; with far nearer than near, window depth grows toward the eye, so the farther surface wins' : '';
+  return `inside the view volume, but ${at}, which wins the depth test there (window depth ${fmt(s.hider_depth)} against ${fmt(s.own_depth)} for ${own})${flipped}`;
 }
 
 // The depth buffer's step against the distance from the eye, from near to
@@ -181,7 +204,7 @@ export function depthPlot(facts, state, vertices) {
   const px = scaleOf(xs, facts.perspective, pad.left, W - pad.right);
   const py = scaleOf(ys, logY, H - pad.bottom, pad.top);
   const svg = svgElement('svg', { viewBox: `0 0 ${W} ${H}`, class: 'depth-plot', role: 'img' });
-  const words = profile.triangles.map((t) => triangleDepthWords(t, primitiveName(vertices, t.first), facts.perspective, near > far));
+  const words = profile.triangles.map((t) => triangleDepthWords(t, primitiveName(vertices, t.first), facts.perspective, near, far));
   svg.setAttribute(
     'aria-label',
     `One step of the depth buffer against the depth along the line of sight, from near ${fmt(near)} to far ${fmt(far)}${facts.perspective ? ', both scales logarithmic' : ''}: ${fmt(ys[0])} units at near, ${fmt(ys.at(-1))} at far. ${words.join('; ')}.`,
@@ -204,19 +227,4 @@ export function depthPlot(facts, state, vertices) {
   }
   const list = el('ul', { class: 'depth-steps' }, ...words.map((w) => el('li', { text: `${w}.` })));
   return [el('figure', { class: 'depth' }, el('figcaption', { text: `One step of the ${DEPTH_BITS}-bit depth buffer, in scene units along the line of sight, against the depth along the line of sight` }), svg), list];
-}
-
-// A triangle's depth in words: the mean over its corners, its nearest
-// corner (where a near plane would start to cut it; behind the eye, for a
-// perspective, when that depth is not positive). With near beyond far the
-// near plane keeps what lies nearer than it, so it would start to cut at
-// the farthest corner, which is then said too. The buffer's step is given
-// where the mean lies between near and far.
-function triangleDepthWords(t, name, perspective, reversed) {
-  let corner;
-  if (perspective && t.nearest <= 0) corner = `its nearest corner at ${fmt(t.nearest)}, behind the eye`;
-  else if (reversed) corner = `its nearest corner at ${fmt(t.nearest)} and its farthest at ${fmt(t.farthest)}, where the near plane, beyond far here, would start to cut it`;
-  else corner = `its nearest corner at ${fmt(t.nearest)}, where a near plane would start to cut it`;
-  const step = t.inside ? `; one step of the buffer spans ${fmt(t.step)} units there` : ' (on average outside near \u2026 far: not stored there)';
-  return `the ${name}: depth along the line of sight ${fmt(t.distance)} on average, ${corner}${step}`;
 }

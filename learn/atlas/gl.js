@@ -103,7 +103,7 @@ export function apply(m, v) {
   return m.map((row) => row[0] * v[0] + row[1] * v[1] + (row[2] * v[2] + row[3] * v[3]));
 }
 
-// The clip planes that a point in clip coordinates lies beyond, in the order
+// The clip planes that a point in clip coordinates lies outside, in the order
 // viewer-explain names them.
 export function clippedBy([x, y, z, w]) {
   const planes = [];
@@ -135,7 +135,7 @@ export const fieldsOf = (kind) => (kind === 'persp' ? PERSPECTIVE_FIELDS : ORTHO
 // pixels from the bottom left, depth from 0 to 1.
 const windowOf = (ndc, viewport) => [viewport[0] + ((ndc[0] + 1) / 2) * viewport[2], viewport[1] + ((ndc[1] + 1) / 2) * viewport[3], (ndc[2] + 1) / 2];
 
-// Where a vertex ends up, stage by stage, and the planes it lies beyond.
+// Where a vertex ends up, stage by stage, and the planes it lies outside.
 // A vertex with clip w < 0 lies behind a perspective eye: GL never divides
 // it (clipping drops it first), so it has no device or window position;
 // neither has one with w = 0, in the plane of the eye. depth_buffer is the
@@ -218,16 +218,17 @@ export function summaryOf(vertices, clipped) {
   const cut = clipped.length - dropped;
   const whole = primitives - clipped.length;
   if (vertices.every((v) => v.clipped_by.includes('far'))) {
-    return `Every one of the ${n} vertices lies beyond the far plane: the whole scene is clipped away and the window shows only the cleared white background.`;
+    return `Every one of the ${n} vertices lies outside the far plane: the whole scene is clipped away and the window shows only the cleared white background.`;
   }
   if (dropped === primitives) {
     return `None of the ${n} vertices is inside the view volume, and clipping leaves nothing of any line or triangle: the window shows only the cleared white background.`;
   }
   if (inside === n) return `All ${n} vertices are inside the view volume.`;
   const sentences = [inside === 0 ? `None of the ${n} vertices is inside the view volume.` : `${inside} of ${n} vertices ${inside === 1 ? 'is' : 'are'} inside the view volume.`];
-  if (whole > 0) sentences.push(`${whole} of the ${primitives} lines and triangles ${whole === 1 ? 'lies' : 'lie'} wholly inside.`);
-  if (cut > 0) sentences.push(cut === 1 ? '1 crosses a clip plane: GL cuts it there and draws the part inside.' : `${cut} cross a clip plane: GL cuts them there and draws the part inside.`);
-  if (dropped > 0) sentences.push(dropped === 1 ? '1 lies wholly outside and is dropped.' : `${dropped} lie wholly outside and are dropped.`);
+  const of = (count) => `${count} of the ${primitives} lines and triangles`;
+  if (whole > 0) sentences.push(`${of(whole)} ${whole === 1 ? 'lies' : 'lie'} wholly inside.`);
+  if (cut > 0) sentences.push(`${of(cut)} ${cut === 1 ? 'crosses a clip plane: GL cuts it' : 'cross a clip plane: GL cuts them'} there and draws the part inside.`);
+  if (dropped > 0) sentences.push(`${of(dropped)} ${dropped === 1 ? 'lies wholly outside and is dropped' : 'lie wholly outside and are dropped'}.`);
   return sentences.join(' ');
 }
 
@@ -282,11 +283,9 @@ export function factsOf(state, scene, name = 'view') {
   const followed = scene.vertices.map((v) => ({ primitive: v.primitive, color: v.color, world: v.world, ...follow(projection, modelview, scene.viewport, v.world) }));
   const clipped = clippedOf(followed, scene.viewport);
   const hidden = hiddenOf(followed, clipped, scene.viewport);
-  const vertices = followed.map((v, i) => {
-    const h = hidden[i];
-    const at = h?.hidden_by ? { hider_depth: h.hider_depth, hider_depth_buffer: h.hider_depth_buffer, own_depth: h.own_depth, own_depth_buffer: h.own_depth_buffer } : {};
-    return { ...v, hidden_by: h?.hidden_by ?? null, visible: v.inside && !h?.hidden_by, ...at };
-  });
+  // sample: what the page's rasterization finds at the vertex's sample
+  // pixel (visibility.js hiddenOf), for the words that explain a verdict.
+  const vertices = followed.map((v, i) => ({ ...v, hidden_by: hidden[i]?.hidden_by ?? null, visible: v.inside && !hidden[i]?.hidden_by, sample: hidden[i] }));
   const tuple = (values) => `(${values.map(fmt).join(', ')})`;
   return {
     perspective: kind !== 'ortho',
@@ -329,7 +328,7 @@ export function stepsOf(vertex, viewport) {
   ].map(([axis, value, low, high]) => {
     const failed = value < -w ? low : value > w ? high : null;
     const sign = failed ? '\u2717' : '\u2713';
-    return `${fmt(-w)} \u2264 ${axis} = ${fmt(value)} \u2264 ${fmt(w)} ${sign}${failed ? ` beyond the ${failed} plane` : ''}`;
+    return `${fmt(-w)} \u2264 ${axis} = ${fmt(value)} \u2264 ${fmt(w)} ${sign}${failed ? ` outside the ${failed} plane` : ''}`;
   });
   lines.push(`clip test, \u2212w \u2264 x, y, z \u2264 w with w = ${fmt(w)}: ${planes.join('; ')}`);
   if (!vertex.ndc) {

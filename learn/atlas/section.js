@@ -9,11 +9,16 @@ import * as GL from './gl.js';
 import { DEPTH_BITS } from './depth.js';
 import { clippedList, depthPlot, OUTLINE_LEGEND, outlineOf, vertexName, vertexWords } from './fact_blocks.js';
 import * as Setting from './setting.js';
+import { hiddenOf } from './visibility.js';
 
 // A view's recorded setting, in the form GL.factsOf gives a tried one: every
 // number as viewer-explain printed it.
 function recordedFacts(record) {
   const state = Setting.stateOf(record);
+  const clipped = record.clipped ?? GL.clippedOf(record.vertices, record.viewport);
+  // What the page finds at each vertex's sample pixel, with the recording's
+  // verdict (read from the real window) as the primitive shown there.
+  const samples = hiddenOf(record.vertices, clipped, record.viewport, record.vertices.map((vertex) => vertex.hidden_by));
   return {
     perspective: state.perspective,
     kind: state.kind,
@@ -23,8 +28,8 @@ function recordedFacts(record) {
     modelview: record.modelview,
     eye: record.modelview.values.eye,
     direction: record.modelview.values.direction,
-    vertices: record.vertices,
-    clipped: record.clipped ?? GL.clippedOf(record.vertices, record.viewport),
+    vertices: record.vertices.map((vertex, i) => ({ ...vertex, sample: samples[i] })),
+    clipped,
     summary: record.summary,
   };
 }
@@ -78,8 +83,10 @@ function drawingSection(section, entry, drawing, alike) {
   const noiseNote = el('p', { class: 'note rounding-noise', hidden: '' });
   const hiddenNote = el('p', { class: 'note depth-hidden' });
   const outsideCaption = el('figcaption');
-  const legendCut = el('span', { class: 'legend-cut' });
-  const legendCutSwatch = el('span', { class: 'swatch', style: `background:${css(colours.cut_face)}` });
+  // The orange of a cut frustum, with its own words, shown only when cut.
+  const legendCutLead = el('span');
+  const legendCutText = el('span');
+  const legendCut = el('span', { class: 'legend-cut', hidden: '' }, legendCutLead, el('span', { class: 'swatch', style: `background:${css(colours.cut_face)}` }), legendCutText);
   const blocks = ['projection', 'modelview'].map(() => ({ table: el('table'), calls: el('div', { class: 'note' }), glu: el('div', { class: 'note' }) }));
   const outside = drawing.outsideFor(recorded);
   const previewScene = drawing.previewSceneOf(record.vertices);
@@ -114,13 +121,14 @@ function drawingSection(section, entry, drawing, alike) {
       return;
     }
     const name = vertexName(record.vertices, v.selected);
-    const recordedVertex = record.vertices[v.selected];
-    const recordedWords = vertexWords(recordedVertex, v.selected + 1, name, record.viewport);
+    const recordedVertex = recorded.vertices[v.selected];
+    const reversed = (state) => state.values.far < state.values.near;
+    const recordedWords = vertexWords(recordedVertex, v.selected + 1, name, record.viewport, reversed(v.recorded));
     markOn(real.mark, recordedVertex, recordedWords, true);
     vertexNote.textContent = onPreview ? `As recorded: ${recordedWords.text}` : recordedWords.text;
     const vertex = facts.vertices[v.selected];
     if (onPreview) {
-      const words = vertexWords(vertex, v.selected + 1, name, record.viewport);
+      const words = vertexWords(vertex, v.selected + 1, name, record.viewport, reversed(v.tried));
       markOn(previewMark, vertex, words, Boolean(drawing.previewRenderer));
       previewNote.textContent = `Tried: ${words.text}`;
     } else {
@@ -202,12 +210,13 @@ function drawingSection(section, entry, drawing, alike) {
       `Camera: eye ${tuple(facts.eye)}, looking along ${tuple(rotation[2].slice(0, 3).map((x) => -x))}, ` +
       `screen up ${tuple(rotation[1].slice(0, 3))}, screen right ${tuple(rotation[0].slice(0, 3))}.`;
     drawing.setVolume(outside, facts);
-    legendCut.textContent = outside.cutDepth > 0 ? ` (here cut short at ${fmt(Math.round(outside.cutDepth))} units from the eye; it goes on to the far plane)` : '';
-    legendCutSwatch.hidden = outside.cutDepth === 0;
+    legendCutText.textContent = outside.cutDepth > 0 ? ` where a long frustum is cut short (here at ${fmt(Math.round(outside.cutDepth))} units from the eye; it goes on to the far plane)` : '';
+    legendCutLead.textContent = outside.cutDepth > 0 ? '; ' : '';
+    legendCut.hidden = outside.cutDepth === 0;
     if (tried && drawing.previewRenderer && previewSlot.contains(drawing.previewRenderer.domElement)) {
       drawing.renderPreview(previewScene, facts.projection.rows, facts.modelview.rows);
     }
-    clippedBox.replaceChildren(...clippedList(facts.clipped, record.vertices));
+    clippedBox.replaceChildren(...clippedList(facts.clipped, facts.vertices));
     depthBox.replaceChildren(...depthPlot(facts, v.tried ?? v.recorded, record.vertices));
     outlines.forEach((o) => o.remove());
     outlines = [outlineOf(facts.clipped, record.viewport, facts.vertices)];
@@ -287,7 +296,7 @@ function drawingSection(section, entry, drawing, alike) {
       { class: 'legend' },
       el('span', { class: 'swatch', style: `background:${css(colours.eye)}` }), ' the eye and where it looks; ',
       'the view volume in black, its ', el('span', { class: 'swatch', style: `background:${css(colours.near_face)}` }), ' near face and ',
-      el('span', { class: 'swatch', style: `background:${css(colours.far_face)}` }), ' far face', legendCutSwatch, legendCut,
+      el('span', { class: 'swatch', style: `background:${css(colours.far_face)}` }), ' far face', legendCut,
       `; the selected vertex in black with its ray from the eye; what clipping keeps of a cut line or triangle outlined in black, its new vertices yellow. Over the window: ${OUTLINE_LEGEND}`,
     ),
     reset,

@@ -256,7 +256,17 @@ function capped(notes) {
 // base itself.
 export function stateFromQuery(query, base) {
   const read = readQuery(query, base);
-  return { state: read.state, notes: [...capped(read.notes), ...(read.last ? [read.last] : [])] };
+  // A dropped value's field keeps the value said beside it, unless the
+  // whole link falls back to the recorded setting.
+  const notes = read.notes.map((note) => (typeof note === 'string' ? note : read.last ? note.text : `${note.text.replace(/\.$/, '')}; ${note.stays}`));
+  return { state: read.state, notes: [...capped(notes), ...(read.last ? [read.last] : [])] };
+}
+
+// What a field (fovy, right) or a vector (eye) keeps when its part of a
+// link is dropped, in words.
+function staysOf(state, name) {
+  const value = VECTORS.includes(name) ? `(${state[name].map(fmt).join(', ')})` : fmt(state.values[name]);
+  return `${name} stays ${value}.`;
 }
 
 function readQuery(query, base) {
@@ -293,7 +303,7 @@ function readQuery(query, base) {
   for (const [key, { text, part }] of given) {
     if (fieldsOf(kindOf(state)).includes(key)) {
       const read = parseNumber(text);
-      if (read.error) notes.push(`\u201c${shown(part)}\u201d dropped: ${read.error}`);
+      if (read.error) notes.push({ text: `\u201c${shown(part)}\u201d dropped: ${read.error}`, stays: staysOf(state, key) });
       else {
         state = withValue(state, key, read.value);
         asked.set(key, part);
@@ -301,8 +311,8 @@ function readQuery(query, base) {
     } else if (VECTORS.includes(key)) {
       const parts = text.split(',').map(parseNumber);
       const bad = parts.find((r) => r.error);
-      if (parts.length !== 3) notes.push(`\u201c${shown(part)}\u201d dropped: ${key} takes three numbers.`);
-      else if (bad) notes.push(`\u201c${shown(part)}\u201d dropped: ${bad.error}`);
+      if (parts.length !== 3) notes.push({ text: `\u201c${shown(part)}\u201d dropped: ${key} takes three numbers.`, stays: staysOf(state, key) });
+      else if (bad) notes.push({ text: `\u201c${shown(part)}\u201d dropped: ${bad.error}`, stays: staysOf(state, key) });
       else {
         parts.forEach((r, k) => {
           state = withValue(state, `${key}.${k}`, r.value);
@@ -325,12 +335,15 @@ function readQuery(query, base) {
     const key = [...asked.keys()].reverse().find((k) => k in problems(state, k)) ?? [...asked.keys()].pop();
     const reason = problems(state, key)[key] ?? found[keys[0]];
     const part = asked.get(key);
+    let changed = false;
     for (const [k, p] of [...asked]) {
       if (p !== part) continue;
+      changed ||= valueOf(state, k) !== valueOf(start, k);
       state = withValue(state, k, valueOf(start, k));
       asked.delete(k);
     }
-    notes.push(`\u201c${shown(part)}\u201d dropped: ${reason}`);
+    const text = `\u201c${shown(part)}\u201d dropped: ${reason}`;
+    notes.push(changed ? { text, stays: staysOf(state, key.split('.')[0]) } : text);
   }
   if (!Object.keys(problems(state)).length) return { state, notes };
   return { state: base, notes, last: 'The link\u2019s setting cannot be drawn, so the recorded one is shown.' };

@@ -30,11 +30,18 @@ export function primitivesOf(vertices, clipped) {
     const own = vertices.slice(first, first + count);
     const cut = clipped.find((c) => c.vertices[0] === first + 1);
     const points = cut ? cut.result.map((r) => r.window) : own.map((v) => v.window);
-    primitives.push({ name: primitiveNameOf(own[0]), line: count === 2, first: first + 1, count, points });
+    const line = count === 2;
+    primitives.push({ name: primitiveNameOf(own[0]), line, first: first + 1, count, points, world: own.map((v) => v.world), endOn: line && endOn(points) });
     first += count;
   }
   return primitives;
 }
+
+// A line whose kept segment is shorter than half a pixel in the window (an
+// axis seen end on) covers no pixel: a rasterizer gives it no fragment, or
+// at most one, so the page takes it to cover none.
+export const END_ON_PIXELS = 0.5;
+const endOn = (points) => points.length < 2 || Math.hypot(points[1][0] - points[0][0], points[1][1] - points[0][1]) < END_ON_PIXELS;
 
 const centroidOf = (points) => [0, 1].map((k) => points.reduce((s, p) => s + p[k], 0) / points.length);
 
@@ -44,6 +51,11 @@ const centroidOf = (points) => [0, 1].map((k) => points.reduce((s, p) => s + p[k
 // viewport, y from the bottom. A corner's own pixel often lies just
 // outside its triangle.
 export function samplePixel(point, primitive, viewport) {
+  return sampleOf(point, primitive, viewport).pixel;
+}
+
+// The sample pixel, with how far the point was moved to find it.
+function sampleOf(point, primitive, viewport) {
   const [cx, cy] = primitive.points.length ? centroidOf(primitive.points) : point;
   const dx = cx - point[0];
   const dy = cy - point[1];
@@ -53,7 +65,7 @@ export function samplePixel(point, primitive, viewport) {
   const y = point[1] + dy * step;
   const [vx, vy, vw, vh] = viewport;
   const clamp = (v, low, high) => Math.min(high, Math.max(low, v));
-  return [clamp(Math.floor(x), vx, vx + vw - 1), clamp(Math.floor(y), vy, vy + vh - 1)];
+  return { pixel: [clamp(Math.floor(x), vx, vx + vw - 1), clamp(Math.floor(y), vy, vy + vh - 1)], moved: Math.min(length, 1.5) };
 }
 
 // The window depth a primitive has at (x, y), or null when it does not
@@ -63,7 +75,7 @@ export function samplePixel(point, primitive, viewport) {
 export function depthAt(primitive, x, y) {
   const p = primitive.points;
   if (primitive.line) {
-    if (p.length < 2) return null;
+    if (primitive.endOn) return null;
     const [a, b] = p;
     const dx = b[0] - a[0];
     const dy = b[1] - a[1];
@@ -112,31 +124,60 @@ export function shownAt(primitives, x, y) {
   return shown;
 }
 
-// For each vertex: what covers its sample pixel when it is inside the view
-// volume. { hidden_by, hider_depth, hider_depth_buffer, own_depth,
-// own_depth_buffer, pixel }, where hidden_by is null when the vertex's own
-// primitive is shown there (or nothing is) and else the name of the
-// primitive that is; the depths are that primitive's and the vertex's own
-// primitive's at the pixel's centre (own null when it does not cover that
-// centre). Null for a vertex not inside.
-export function hiddenOf(vertices, clipped, viewport) {
+// For each vertex inside the view volume, what covers its sample pixel:
+// { hidden_by, pixel, moved, own, end_on, background, hider_depth,
+// hider_depth_buffer, own_depth, own_depth_buffer, in_plane }. hidden_by is
+// null when the vertex's own primitive is shown there (or nothing is:
+// background), else the name of the primitive that is; moved is how far
+// (in pixels) the vertex was moved into its own primitive (own: "line" or
+// "triangle"; end_on when that line covers no pixel); the depths are the
+// hider's and the own primitive's at the pixel's centre (own null when it
+// does not cover it); in_plane when the own line lies in the hiding
+// triangle's plane. Null for a vertex not inside.
+// `shownBy` (names by vertex, as a recording gives them) takes the hider
+// from there instead of from the page's rasterization.
+export function hiddenOf(vertices, clipped, viewport, shownBy = null) {
   const primitives = primitivesOf(vertices, clipped);
   return vertices.map((vertex, i) => {
     if (!vertex.inside || !vertex.window) return null;
-    const own = primitives.findIndex((p) => i + 1 >= p.first && i + 1 < p.first + p.count);
-    const pixel = samplePixel(vertex.window, primitives[own], viewport);
-    const shown = shownAt(primitives, pixel[0] + 0.5, pixel[1] + 0.5);
-    if (!shown || shown.index === own) return { hidden_by: null, hider_depth: null, hider_depth_buffer: null, own_depth: null, own_depth_buffer: null, pixel };
-    const ownDepth = depthAt(primitives[own], pixel[0] + 0.5, pixel[1] + 0.5);
+    const ownIndex = primitives.findIndex((p) => i + 1 >= p.first && i + 1 < p.first + p.count);
+    const own = primitives[ownIndex];
+    const { pixel, moved } = sampleOf(vertex.window, own, viewport);
+    const [x, y] = [pixel[0] + 0.5, pixel[1] + 0.5];
+    const base = { pixel, moved, own: own.line ? 'line' : 'triangle', end_on: own.endOn, background: false };
+    const none = { hider_depth: null, hider_depth_buffer: null, own_depth: null, own_depth_buffer: null, in_plane: false };
+    let hider;
+    if (shownBy) {
+      const index = shownBy[i] ? primitives.findIndex((p) => p.name === shownBy[i]) : -1;
+      if (index < 0) return { ...base, hidden_by: null, ...none };
+      const depth = depthAt(primitives[index], x, y);
+      hider = { index, depth, depth_buffer: depth === null ? null : storedDepth(depth) };
+    } else {
+      hider = shownAt(primitives, x, y);
+      if (!hider || hider.index === ownIndex) return { ...base, hidden_by: null, background: !hider, ...none };
+    }
+    const ownDepth = own.endOn ? null : depthAt(own, x, y);
     return {
-      hidden_by: primitives[shown.index].name,
-      hider_depth: shown.depth,
-      hider_depth_buffer: shown.depth_buffer,
+      ...base,
+      hidden_by: primitives[hider.index].name,
+      hider_depth: hider.depth,
+      hider_depth_buffer: hider.depth_buffer,
       own_depth: ownDepth,
       own_depth_buffer: ownDepth === null ? null : storedDepth(ownDepth),
-      pixel,
+      in_plane: own.line && !primitives[hider.index].line && inPlane(own.world, primitives[hider.index].world),
     };
   });
+}
+
+// Whether the points lie in the plane of the triangle's corners (in the
+// world, where the scene's numbers are exact).
+function inPlane(points, corners) {
+  const [a, b, c] = corners;
+  const u = [0, 1, 2].map((k) => b[k] - a[k]);
+  const v = [0, 1, 2].map((k) => c[k] - a[k]);
+  const n = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]];
+  const size = Math.hypot(...n) * Math.max(1, ...corners.flat().map(Math.abs), ...points.flat().map(Math.abs));
+  return points.every((p) => Math.abs(n[0] * (p[0] - a[0]) + n[1] * (p[1] - a[1]) + n[2] * (p[2] - a[2])) <= 1e-9 * size);
 }
 
 // The runs of a kept polygon's edges (or a kept segment) that the window
