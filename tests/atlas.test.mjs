@@ -98,7 +98,7 @@ test('the outside view follows a tried camera: from its side, with its eye and n
     for (const [x, y, inFront] of await project([s.eye, ...volume.corners.slice(0, 4)])) {
       assert.ok(inFront && Math.abs(x) <= 1 && Math.abs(y) <= 1, `${what}: (${x}, ${y}) outside the canvas`);
     }
-    assert.match(await page.locator(`#view-${view} .outside canvas`).getAttribute('aria-label'), /seen from the tried camera's side, so left and right are as in the preview/);
+    assert.match(await page.locator(`#view-${view} .outside canvas`).getAttribute('aria-label'), /seen from the tried camera’s side, so left and right are as in the preview/);
     // A drag, then reset: back to this camera's home (once, for time).
     if (query !== 'try=ortho&eye=0,0,-90') continue;
     const home = await outsidePixels(page);
@@ -109,6 +109,19 @@ test('the outside view follows a tried camera: from its side, with its eye and n
     await page.mouse.up();
     await page.click(`#view-${view} button.reset`);
     assert.equal((await outsidePixels(page)).digest, home.digest, `${what}: reset`);
+  }
+  // A projection that mirrors the picture or turns it over: the words say
+  // so, in the caption and in the text alternative.
+  for (const [faces, words] of [
+    ['left=0.5&right=-0.5&bottom=-0.375&top=0.375', /mirrored left to right \(left > right\), so left and right are swapped there/],
+    ['left=-0.5&right=0.5&bottom=0.375&top=-0.375', /so left and right are as in the preview, which is upside down \(bottom > top\)/],
+    ['left=0.5&right=-0.5&bottom=0.375&top=-0.375', /turned half round \(left > right and bottom > top\), so left and right are swapped there/],
+  ]) {
+    await page.evaluate((f) => (location.hash = f), `view-1?try=frustum&${faces}&near=1&far=200`);
+    // Each setting's x and y scales: the caption follows once it is in force.
+    const [l, r, b, t] = ['left', 'right', 'bottom', 'top'].map((k) => Number(new URLSearchParams(faces).get(k)));
+    await page.waitForFunction(([x, y]) => Math.sign(window.atlas.shown?.projection[0][0]) === x && Math.sign(window.atlas.shown.projection[1][1]) === y, [Math.sign(r - l), Math.sign(t - b)]);
+    for (const text of [await page.locator('#view-1 .outside canvas').getAttribute('aria-label'), await page.locator('#view-1 figure.outside figcaption').textContent()]) assert.match(text, words, faces);
   }
   await page.close();
   assert.deepEqual(seen.errors, []);

@@ -158,8 +158,8 @@ function expectedSummary(model) {
 // What the window shows at a pixel centre, by the model: each triangle met
 // by the ray through the pixel between the near and far planes (its depth
 // where the ray meets the triangle's plane inside its corners), each axis
-// within 1 px of its kept segment (none when that is shorter than half a
-// pixel: an axis seen end on); drawn in order, a later one at the same
+// as GL's one-pixel line of its kept segment (none when that is shorter
+// than half a pixel: an axis seen end on); drawn in order, a later one at the same
 // or a nearer stored depth replacing an earlier one (GL_LEQUAL). Null for
 // the background; `close` when a decision rests on less than rounding.
 function shownByRay(model, x, y) {
@@ -200,10 +200,15 @@ function shownByRay(model, x, y) {
       const d = [b[0] - a[0], b[1] - a[1]];
       if (Math.abs(Math.hypot(...d) - 0.5) < 1e-3) close = true;
       if (Math.hypot(...d) < 0.5) return;
-      const t = Math.min(1, Math.max(0, ((x - a[0]) * d[0] + (y - a[1]) * d[1]) / (d[0] ** 2 + d[1] ** 2 || 1)));
-      const gap = Math.hypot(a[0] + t * d[0] - x, a[1] + t * d[1] - y);
-      if (Math.abs(gap - 1) < 1e-3) close = true;
-      if (gap > 1) return;
+      // GL's one-pixel line: along its longer axis between its ends, across
+      // it the pixel whose centre lies within half a pixel.
+      const steep = Math.abs(d[1]) > Math.abs(d[0]);
+      const [along, across] = steep ? [y, x] : [x, y];
+      const [a0, a1, d0, d1] = steep ? [a[1], a[0], d[1], d[0]] : [a[0], a[1], d[0], d[1]];
+      const t = (along - a0) / d0;
+      const gap = Math.abs(a1 + t * d1 - across);
+      if (Math.abs(gap - 0.5) < 1e-3 || Math.abs(t) < 1e-3 || Math.abs(t - 1) < 1e-3) close = true;
+      if (t < 0 || t > 1 || gap > 0.5) return;
       depth = a[2] + t * (b[2] - a[2]);
     }
     const stored = Math.round(Math.min(1, Math.max(0, depth)) * 16777215);

@@ -166,7 +166,7 @@ function insideWords(vertex, reversed) {
   if (!vertex.hidden_by) {
     if (s.background && s.end_on) return `inside the view volume, but the window shows the cleared background at its pixel ${pixel}: ${endOn}`;
     if (s.background) return `inside the view volume, but the window shows the cleared background at its pixel ${pixel}: ${own} covers no pixel centre there`;
-    return `inside the view volume and drawn at its pixel ${pixel}`;
+    return `inside the view volume and drawn at its pixel ${pixel}, ${fmt(s.moved)} px inside ${own}`;
   }
   const hider = `the ${vertex.hidden_by}`;
   if (s.end_on) return `inside the view volume, but the window shows ${hider} at its pixel ${pixel}: ${endOn}`;
@@ -176,6 +176,11 @@ function insideWords(vertex, reversed) {
   if (s.hider_depth_buffer === s.own_depth_buffer) {
     const plane = s.in_plane ? ': its line lies in that triangle\u2019s plane' : '';
     return `inside the view volume, but ${at}, drawn later at the same stored depth (the viewer\u2019s depth test passes equal depths${plane})`;
+  }
+  // A line in a triangle's plane has that triangle's depth wherever they
+  // meet: what differs at the pixel is rounding, not which one is nearer.
+  if (s.in_plane) {
+    return `inside the view volume, but ${at}: its line lies in that triangle\u2019s plane, so the two have the same depth there but for rounding (window depth ${fmt(s.hider_depth)} against ${fmt(s.own_depth)}), and the window shows the ${vertex.hidden_by}`;
   }
   const flipped = reversed ? '; with far nearer than near, window depth grows toward the eye, so the farther surface wins' : '';
   return `inside the view volume, but ${at}, which wins the depth test there (window depth ${fmt(s.hider_depth)} against ${fmt(s.own_depth)} for ${own})${flipped}`;

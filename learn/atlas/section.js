@@ -49,6 +49,20 @@ function notesText(notes) {
   return text.length > MAX_NOTES_TEXT ? `${text.slice(0, MAX_NOTES_TEXT)}\u2026` : text;
 }
 
+// Where the outside view's observer stands, in words, and how its left and
+// right compare with the picture: a projection with left > right mirrors
+// the picture, one with bottom > top turns it upside down (the matrix's x
+// or y scale is negative), and the two together turn it half round.
+function sideWords(facts, tried) {
+  const picture = tried ? 'the preview' : 'the window';
+  const camera = tried ? "the tried camera\u2019s side" : "the camera\u2019s side";
+  const [xScale, yScale] = [facts.projection.rows[0][0], facts.projection.rows[1][1]];
+  if (xScale < 0 && yScale < 0) return `${camera}; ${picture} is this turned half round (left > right and bottom > top), so left and right are swapped there`;
+  if (xScale < 0) return `${camera}; ${picture} is this mirrored left to right (left > right), so left and right are swapped there`;
+  if (yScale < 0) return `${camera}, so left and right are as in ${picture}, which is upside down (bottom > top)`;
+  return `${camera}, so left and right are as in ${picture}`;
+}
+
 // A drawing view's section. drawing is the page's three.js drawing; alike
 // is the note on which views look the same (for the recording only); the
 // result arrives at the view (arrive(query, notes)) and shows its outside
@@ -144,7 +158,7 @@ function drawingSection(section, entry, drawing, alike) {
     if (section.hidden) return;
     const kind = facts.perspective ? 'frustum' : 'box';
     const cut = outside.cutDepth > 0 ? `, cut short at ${fmt(Math.round(outside.cutDepth))} units` : '';
-    const side = v.tried ? "the tried camera's side, so left and right are as in the preview" : "the camera's side, so left and right are as in the window";
+    const side = sideWords(facts, v.tried !== null);
     drawing.describe(
       `The scene from outside, seen from ${side}: the three axes and triangles, the eye at ${tuple(facts.eye)} and its view volume, a ${kind}${cut}. ${facts.summary}` +
         ' Arrow keys turn it, + and − zoom, Home resets.',
@@ -164,9 +178,7 @@ function drawingSection(section, entry, drawing, alike) {
     summary.textContent = facts.summary;
     // Which views look the same is a fact of the recording only.
     alikeNote.hidden = tried || !alike;
-    outsideCaption.textContent = tried
-      ? 'The scene from outside, seen from the tried camera\u2019s side, so left and right are as in the preview: drag to turn, wheel or pinch to zoom, right-drag or two fingers to pan'
-      : 'The scene from outside, seen from the camera\u2019s side, so left and right are as in the window: drag to turn, wheel or pinch to zoom, right-drag or two fingers to pan';
+    outsideCaption.textContent = `The scene from outside, seen from ${sideWords(facts, tried)}: drag to turn, wheel or pinch to zoom, right-drag or two fingers to pan`;
     panel.show(facts.calls, Setting.presetRow(view, v.tried ?? v.recorded));
     previewFigure.hidden = !tried;
     workspace.classList.toggle('trying', tried);

@@ -108,11 +108,11 @@ export function problems(state, edited = null) {
     const differ = (a, b, text) => {
       if (f32(p[a]) === f32(p[b])) found[on([b, a], edited)] = text;
     };
-    differ('left', 'right', `Left and right must differ (${name} takes them as floats).`);
-    differ('bottom', 'top', `Bottom and top must differ (${name} takes them as floats).`);
+    differ('left', 'right', `Left and right must differ (GL keeps ${name}'s matrix in single precision).`);
+    differ('bottom', 'top', `Bottom and top must differ (GL keeps ${name}'s matrix in single precision).`);
     if (kind === 'frustum' && !(p.near > 0)) found.near = 'Near must be greater than 0 for a frustum.';
     else if (kind === 'frustum' && !(p.far > 0)) found.far = 'Far must be greater than 0 for a frustum.';
-    else differ('near', 'far', `Near and far must differ (${name} takes them as floats).`);
+    else differ('near', 'far', `Near and far must differ (GL keeps ${name}'s matrix in single precision).`);
   }
   const camera = lookAtRotation(state.eye, state.centre, state.up);
   const vectorKeys = (names) => names.flatMap((name) => [0, 1, 2].map((k) => `${name}.${k}`));

@@ -71,17 +71,22 @@ function sampleOf(point, primitive, viewport) {
 // The window depth a primitive has at (x, y), or null when it does not
 // cover that point: a triangle when the point lies in its kept polygon
 // (depth on its plane, window depth being affine in window x and y), a line
-// when the point lies within 1 px of its kept segment (depth along it).
+// when the point lies on the one-pixel line GL draws of its kept segment
+// (depth along it).
 export function depthAt(primitive, x, y) {
   const p = primitive.points;
   if (primitive.line) {
     if (primitive.endOn) return null;
     const [a, b] = p;
-    const dx = b[0] - a[0];
-    const dy = b[1] - a[1];
-    const length2 = dx * dx + dy * dy;
-    const t = length2 > 0 ? Math.min(1, Math.max(0, ((x - a[0]) * dx + (y - a[1]) * dy) / length2)) : 0;
-    if (Math.hypot(a[0] + t * dx - x, a[1] + t * dy - y) > 1) return null;
+    // As GL rasterizes a one-pixel line: one pixel a column (or a row, for
+    // a line steeper than 45 degrees) between its ends, the pixel whose
+    // centre lies within half a pixel of the line across it.
+    const major = Math.abs(b[0] - a[0]) >= Math.abs(b[1] - a[1]) ? 0 : 1;
+    const minor = 1 - major;
+    const point = [x, y];
+    const t = (point[major] - a[major]) / (b[major] - a[major]);
+    if (!(t >= 0 && t <= 1)) return null;
+    if (Math.abs(a[minor] + t * (b[minor] - a[minor]) - point[minor]) > 0.5) return null;
     return a[2] + t * (b[2] - a[2]);
   }
   if (p.length < 3) return null;
