@@ -74,6 +74,30 @@ test('a value that cannot be drawn is named on its own field, keeps the last goo
   assert.deepEqual(seen.errors, []);
 });
 
+test('a field is judged when its value can be: typing -0.4 shows no error on the way, and "-" left alone is named', async () => {
+  const { page, seen } = await open('view-7');
+  const field = page.locator('#view-7 .try input.value[data-field="left"]');
+  await page.click('#view-7 .try button.switch-other[data-kind="frustum"]');
+  // A real label names the field, and its message describes it.
+  assert.equal(await page.locator('#view-7 .try label[for="try-7-left"]').textContent(), 'left');
+  assert.equal(await field.getAttribute('aria-describedby'), 'try-7-left-problem');
+  await field.fill('');
+  for (const key of ['-', '0', '.', '4']) {
+    await field.press(key === '-' ? 'Minus' : key === '.' ? 'Period' : key);
+    assert.equal(await page.locator('#view-7 .try .problem[data-for="left"]').textContent(), '', `after "${await field.inputValue()}"`);
+  }
+  assert.equal(await field.inputValue(), '-0.4');
+  await page.waitForFunction(() => window.atlas.shown?.tried && window.atlas.shown.view === '7');
+  assert.match(await page.locator('#view-7 .try-calls').textContent(), /glFrustum\(-0\.4,/);
+  // Left unfinished, it is judged when the field is left.
+  await field.fill('-');
+  assert.equal(await page.locator('#view-7 .try .problem[data-for="left"]').textContent(), '');
+  await field.press('Tab');
+  assert.match(await page.locator('#view-7 .try .problem[data-for="left"]').textContent(), /not a decimal number/);
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
+
 test('links: each setting reopens exactly, a broken part is named and the rest applies, and the address follows the fields', async () => {
   const { page, seen } = await open('view-1');
   // A tried setting in the fragment opens the same in a fresh page.

@@ -280,7 +280,7 @@ function drawingSection(section, entry, drawing, alike) {
       v.switches = Setting.NO_SWITCHES;
       setTried(null);
     },
-  });
+  }, `try-${view}`);
 
   const bannerKept = el('span', { class: 'banner-kept', hidden: '', text: 'They are the values you left here: a view keeps its tried values until you reset them. ' });
   banner.append(

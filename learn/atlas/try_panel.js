@@ -24,9 +24,16 @@ function rangeOf(field, kind, value) {
   return { min: Math.min(min, value), max: Math.max(max, value), step };
 }
 
+// A field's text that a person may still be typing into a number: a sign,
+// a point or an exponent still waiting for its digits, or nothing yet.
+// It is judged when the field is left or Enter is pressed, not at every key
+// ("-" on the way to -0.4 is no error).
+const UNFINISHED = /^[+-]?\.?$|^[+-]?(\d+\.?\d*|\.\d+)[eE][+-]?$/;
+
 // handlers: changed(key) after a value changed, switched(kind) for a switch
-// to another kind, reset() for the reset button.
-export function createTryPanel(handlers) {
+// to another kind, reset() for the reset button. idPrefix makes the ids of
+// the panel's fields unique on the page.
+export function createTryPanel(handlers, idPrefix = 'try') {
   const projectionRows = el('div', { class: 'try-rows' });
   const cameraRows = el('div', { class: 'try-rows' });
   const aspect = el('p', { class: 'note', text: `aspect: 800 / 600, the viewer\u2019s window (gluPerspective is given it as the float ${fmt(GL.ASPECT)}); it is not a value of the table.` });
@@ -73,23 +80,35 @@ export function createTryPanel(handlers) {
   // what is wrong with it.
   const valueRow = (key, label, value) => {
     const { min, max, step } = rangeOf(key, current, value);
-    const text = el('input', { type: 'text', inputmode: 'decimal', class: 'value', 'data-field': key, value: String(value), 'aria-label': label, size: '9' });
+    const id = `${idPrefix}-${key.replace('.', '-')}`;
+    const problem = el('span', { class: 'problem', 'data-for': key, role: 'status', id: `${id}-problem` });
+    // The label names the field, and its message describes it.
+    const text = el('input', { type: 'text', inputmode: 'decimal', class: 'value', id, 'data-field': key, value: String(value), 'aria-describedby': problem.id, size: '9' });
     const slider = el('input', { type: 'range', min: String(min), max: String(max), step: String(step), value: String(value), 'data-field': key, 'aria-label': `${label} slider`, 'aria-valuetext': `${label} ${value}` });
-    const problem = el('span', { class: 'problem', 'data-for': key, role: 'status' });
-    text.addEventListener('input', () => {
+    // The text last judged: leaving the field judges only what typing left
+    // unjudged, so that a blur changes nothing already in force.
+    let judged = text.value;
+    const judge = () => {
+      judged = text.value;
       const read = parseNumber(text.value);
       if (!read.error) {
         slider.value = String(read.value);
         slider.setAttribute('aria-valuetext', `${label} ${read.value}`);
       }
       handlers.changed(key);
+    };
+    text.addEventListener('input', () => {
+      if (!UNFINISHED.test(text.value.trim())) judge();
+    });
+    text.addEventListener('change', () => {
+      if (text.value !== judged) judge();
     });
     slider.addEventListener('input', () => {
       text.value = slider.value;
       slider.setAttribute('aria-valuetext', `${label} ${slider.value}`);
       handlers.changed(key);
     });
-    return el('div', { class: 'try-row' }, el('span', { class: 'try-label', text: label }), text, slider, problem);
+    return el('div', { class: 'try-row' }, el('label', { class: 'try-label', for: id, text: label }), text, slider, problem);
   };
 
   element.append(
