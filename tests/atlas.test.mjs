@@ -404,6 +404,33 @@ test('views say what they are; the keyboard turns the outside view; a vertex sho
   assert.ok(steps[3].endsWith(`= ${ndc}`), steps[3]);
   const [x, y] = window.slice(1, -1).split(', ');
   assert.ok(steps[4].includes(`× 800 = ${x};`) && steps[4].includes(`× 600 = ${y} (pixels from the bottom)`), steps[4]);
+
+  // By keyboard on view 5: the skips reach the Try panel, the vertices and
+  // the depth plot; the table is one Tab stop whose rows the arrows, Home and
+  // End move between, Enter selecting; the outside view's keys are told
+  // beside it.
+  await page.evaluate(() => (location.hash = 'view-5'));
+  const focused = () => page.evaluate(() => {
+    const node = document.activeElement;
+    return node.dataset.vertex ? `row ${node.dataset.vertex}` : node.dataset.field ? `field ${node.dataset.field}` : node.className;
+  });
+  for (const [label, want] of [['the Try panel', 'field left'], ['the depth plot', 'depth-box'], ['the vertices', 'row 1']]) {
+    await page.locator('#view-5 .skips button', { hasText: label }).press('Enter');
+    assert.equal(await focused(), want, label);
+  }
+  for (const [key, want] of [['ArrowDown', 'row 2'], ['End', 'row 15'], ['ArrowDown', 'row 15'], ['Home', 'row 1'], ['ArrowUp', 'row 1']]) {
+    await page.keyboard.press(key);
+    assert.equal(await focused(), want, key);
+  }
+  for (let i = 0; i < 8; ++i) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.getAttribute('#view-5 tr[data-vertex="9"]', 'aria-selected'), 'true');
+  assert.match(await page.locator('#view-5 .vertex-note').first().textContent(), /Vertex 9, red triangle, apex/);
+  await page.keyboard.press('Tab');
+  assert.ok(!(await focused()).startsWith('row'), 'one Tab leaves the table');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(), 'row 9', 'the selected row keeps the Tab stop');
+  assert.match(await page.locator('#view-5 figure.outside .keys').textContent(), /arrow keys turn it, \+ and − zoom, Home resets/);
   await page.close();
   assert.deepEqual(seen.errors, []);
 });

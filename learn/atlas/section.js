@@ -125,6 +125,7 @@ function drawingSection(section, entry, drawing, alike) {
   };
   const showMark = (facts) => {
     rows.forEach((tr, i) => tr.setAttribute('aria-selected', String(i === v.selected)));
+    if (v.selected !== null) rows.forEach((tr, i) => (tr.tabIndex = i === v.selected ? 0 : -1));
     const onPreview = v.tried !== null;
     if (v.selected === null) {
       real.mark.hidden = true;
@@ -337,10 +338,16 @@ function drawingSection(section, entry, drawing, alike) {
       showMark(factsNow());
     };
     tr.addEventListener('click', select);
+    // One Tab stop for the whole table: the arrow keys, Home and End move
+    // between rows (the focused row keeps the stop), Enter or Space selects.
     tr.addEventListener('keydown', (event) => {
+      const to = { ArrowDown: i + 1, ArrowUp: i - 1, Home: 0, End: rows.length - 1 }[event.key];
       if (event.key === 'Enter' || event.key === ' ') {
         event.preventDefault();
         select();
+      } else if (to !== undefined) {
+        event.preventDefault();
+        focusRow(Math.min(rows.length - 1, Math.max(0, to)));
       }
     });
     rows.push(tr);
@@ -348,8 +355,40 @@ function drawingSection(section, entry, drawing, alike) {
   });
   table.append(body);
 
+  const focusRow = (i) => {
+    rows.forEach((tr, k) => (tr.tabIndex = k === i ? 0 : -1));
+    rows[i].focus();
+  };
+  rows.forEach((tr, k) => (tr.tabIndex = k === 0 ? 0 : -1));
+
+  // Skips to what a keyboard reader comes for, past the pictures and
+  // fields: buttons, since the address is the page's route between views.
+  depthBox.tabIndex = -1;
+  const skip = (label, target) => {
+    const button = el('button', { type: 'button', class: 'skip', text: label });
+    button.addEventListener('click', () => {
+      const node = target();
+      node.scrollIntoView({ block: 'center' });
+      node.focus({ preventScroll: true });
+    });
+    return button;
+  };
+  const skips = el(
+    'p',
+    { class: 'skips' },
+    'Skip to ',
+    skip('the Try panel', () => panel.element.querySelector('input.value')),
+    ', ',
+    skip('the vertices', () => rows.find((tr) => tr.tabIndex === 0)),
+    ', ',
+    skip('the depth plot', () => depthBox),
+    '.',
+  );
+  outsideFigure.insertBefore(el('p', { class: 'note keys', text: 'Keys, once the picture has focus (Tab to it): the arrow keys turn it, + and \u2212 zoom, Home resets.' }), reset);
+
   const matrixBlock = (title, block) => el('div', {}, el('h4', { text: title }), scrollBox(`${title} matrix`, block.table), block.calls, block.glu);
   section.append(
+    skips,
     caption,
     banner,
     notes,
