@@ -412,9 +412,9 @@ test('views say what they are; the keyboard turns the outside view; a vertex sho
   await page.evaluate(() => (location.hash = 'view-5'));
   const focused = () => page.evaluate(() => {
     const node = document.activeElement;
-    return node.dataset.vertex ? `row ${node.dataset.vertex}` : node.dataset.field ? `field ${node.dataset.field}` : node.className;
+    return node.dataset.vertex ? `row ${node.dataset.vertex}` : node.dataset.field ? `field ${node.dataset.field}` : node.tagName === 'CANVAS' ? '' : node.className;
   });
-  for (const [label, want] of [['the Try panel', 'field left'], ['the depth plot', 'depth-box'], ['the vertices', 'row 1']]) {
+  for (const [label, want] of [['the outside view', ''], ['the Try panel', 'field left'], ['the depth plot', 'depth-box'], ['the vertices', 'row 1']]) {
     await page.locator('#view-5 .skips button', { hasText: label }).press('Enter');
     assert.equal(await focused(), want, label);
   }

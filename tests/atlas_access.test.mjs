@@ -83,3 +83,43 @@ test('a workspace: the field, its picture and the volume that cuts the scene on 
     assert.deepEqual(errors, []);
   }
 });
+
+test('by keyboard from the top of the page: view 5, its outside view turned and the red apex selected in 15 keys or fewer', async () => {
+  // No fragment: a fragment would start the Tab order at its section.
+  const { page, seen } = await open('');
+  await page.setViewportSize({ width: 1366, height: 768 });
+  let presses = 0;
+  const press = async (key) => {
+    presses += 1;
+    await page.keyboard.press(key);
+  };
+  const focused = () => page.evaluate(() => {
+    const node = document.activeElement;
+    return node.tagName === 'CANVAS' ? 'canvas' : node.dataset.vertex ? `row ${node.dataset.vertex}` : (node.textContent ?? '').trim().slice(0, 20);
+  });
+  // Tab along the navigation to view 5's link, then into its section.
+  while (!(await focused()).startsWith('5 ·') && presses < 12) await press('Tab');
+  await press('Enter');
+  await page.waitForFunction(() => window.atlas.shown?.view === '5' && document.activeElement.tagName === 'H2');
+  await press('Tab');
+  assert.equal(await focused(), 'the outside view');
+  await press('Enter');
+  assert.equal(await focused(), 'canvas');
+  const before = await page.evaluate(() => window.atlas.camera.position.toArray());
+  await press('ArrowLeft');
+  assert.notDeepEqual(await page.evaluate(() => window.atlas.camera.position.toArray()), before, 'the outside view turned');
+  while ((await focused()) !== 'the vertices' && presses < 20) await press('Shift+Tab');
+  await press('Enter');
+  await press('9');
+  await press('Enter');
+  assert.equal(await page.getAttribute('#view-5 tr[data-vertex="9"]', 'aria-selected'), 'true');
+  assert.match(await page.locator('#view-5 .vertex-note').first().textContent(), /Vertex 9, red triangle, apex/);
+  assert.ok(presses <= 15, `${presses} key presses`);
+  // Two digits within a second reach vertex 15; the focus stays visible.
+  await press('1');
+  await press('5');
+  assert.equal(await focused(), 'row 15');
+  assert.ok(await page.evaluate(() => document.activeElement.matches(':focus-visible')));
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});

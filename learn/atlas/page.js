@@ -152,8 +152,16 @@ nav.addEventListener('click', (event) => {
   if (!link || event.button !== 0 || event.ctrlKey || event.metaKey || event.shiftKey || event.altKey) return;
   event.preventDefault();
   const to = link.getAttribute('href');
-  if (location.hash !== to) location.hash = to;
-  else route();
+  // The focus goes to the section's heading once it is shown, so that the
+  // next Tab goes on inside it rather than through the rest of the links.
+  const focusHeading = () => document.querySelector('main > section:not([hidden]) > h2')?.focus({ preventScroll: true });
+  if (location.hash !== to) {
+    window.addEventListener('hashchange', focusHeading, { once: true });
+    location.hash = to;
+  } else {
+    route();
+    focusHeading();
+  }
   window.scrollTo(0, 0);
 });
 window.addEventListener('hashchange', route);

@@ -319,6 +319,8 @@ function drawingSection(section, entry, drawing, alike) {
   const table = el('table', { class: 'vertices' });
   table.append(el('thead', {}, el('tr', {}, ...['#', 'vertex', 'world', 'eye', 'clip', 'normalised device', 'window (x, y, depth)', 'verdict', `depth, ideal rounding (${DEPTH_BITS}-bit)`].map((h) => el('th', { text: h })))));
   const body = el('tbody');
+  let typed = '';
+  let typedAt = -Infinity;
   record.vertices.forEach((vertex, i) => {
     const tr = el(
       'tr',
@@ -339,9 +341,15 @@ function drawingSection(section, entry, drawing, alike) {
     };
     tr.addEventListener('click', select);
     // One Tab stop for the whole table: the arrow keys, Home and End move
-    // between rows (the focused row keeps the stop), Enter or Space selects.
+    // between rows (the focused row keeps the stop), digits go to the
+    // vertex of that number ("1" then "5" for 15), Enter or Space selects.
     tr.addEventListener('keydown', (event) => {
-      const to = { ArrowDown: i + 1, ArrowUp: i - 1, Home: 0, End: rows.length - 1 }[event.key];
+      let to = { ArrowDown: i + 1, ArrowUp: i - 1, Home: 0, End: rows.length - 1 }[event.key];
+      if (/^[0-9]$/.test(event.key) && !event.ctrlKey && !event.altKey && !event.metaKey) {
+        typed = event.timeStamp - typedAt < 1000 && Number(typed + event.key) <= rows.length ? typed + event.key : event.key;
+        typedAt = event.timeStamp;
+        if (Number(typed) >= 1) to = Number(typed) - 1;
+      }
       if (event.key === 'Enter' || event.key === ' ') {
         event.preventDefault();
         select();
@@ -377,6 +385,8 @@ function drawingSection(section, entry, drawing, alike) {
     'p',
     { class: 'skips' },
     'Skip to ',
+    skip('the outside view', () => canvasSlot.querySelector('canvas') ?? canvasSlot),
+    ', ',
     skip('the Try panel', () => panel.element.querySelector('input.value')),
     ', ',
     skip('the vertices', () => rows.find((tr) => tr.tabIndex === 0)),
@@ -467,7 +477,9 @@ function emptySection(section, entry) {
 export function createSection(entry, drawing, alike = '') {
   const element = el('section', { id: `view-${entry.view}`, class: 'view', hidden: '' });
   const name = viewName(entry.view);
-  element.append(el('h2', { text: name[0].toUpperCase() + name.slice(1) }));
+  // The heading takes the focus when the navigation opens the section, so
+  // that the next Tab goes on inside it.
+  element.append(el('h2', { text: name[0].toUpperCase() + name.slice(1), tabindex: '-1' }));
   let arrive = null;
   if (entry.error) element.append(el('p', { class: 'failed', text: `Recording this view failed: ${entry.error}` }));
   else if (entry.record.draws) arrive = drawingSection(element, entry, drawing, alike).arrive;
