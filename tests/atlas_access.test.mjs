@@ -17,6 +17,7 @@ test('axe-core, every rule, finds nothing critical or serious on any section; no
   for (const fragment of fragments) {
     await page.evaluate((f) => (location.hash = f), fragment);
     if (fragment === 'view-1') await setField(page, '1', 'near', '0'); // a refused value on show
+    if (fragment === 'view-7') await page.click('#view-7 tr[data-vertex="9"]'); // a selected vertex, its mark and steps
     const whole = fragment === fragments[0];
     const found = await page.evaluate(async (wholePage) => {
       const rules = window.axe.getRules().map((r) => r.ruleId);
