@@ -124,3 +124,18 @@ test('by keyboard from the top of the page: view 5, its outside view turned and 
   await page.close();
   assert.deepEqual(seen.errors, []);
 });
+
+test("on a phone the depth plot's labels are 11 px or more, the plot scrolling in its own box", async () => {
+  const context = await browser.newContext({ viewport: { width: 375, height: 667 }, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  await page.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-1`);
+  await page.waitForFunction(() => window.atlas && window.atlas.shown);
+  const sizes = await page.evaluate(() => {
+    const svg = document.querySelector('#view-1 svg.depth-plot');
+    const scale = svg.getScreenCTM().a;
+    return [...svg.querySelectorAll('text')].map((t) => parseFloat(getComputedStyle(t).fontSize) * scale);
+  });
+  assert.ok(sizes.length >= 4 && sizes.every((px) => px >= 11), `label sizes ${sizes.map((px) => px.toFixed(1)).join(', ')} px`);
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'the page scrolls sideways');
+  await context.close();
+});

@@ -231,5 +231,7 @@ export function depthPlot(facts, state, vertices) {
     svg.append(svgElement('circle', { cx: px(t.distance).toFixed(1), cy: py(t.step).toFixed(1), r: '6', fill: css(t.color), stroke: '#000', 'data-first': String(t.first) }));
   }
   const list = el('ul', { class: 'depth-steps' }, ...words.map((w) => el('li', { text: `${w}.` })));
-  return [el('figure', { class: 'depth' }, el('figcaption', { text: `One step of the ${DEPTH_BITS}-bit depth buffer, in scene units along the line of sight, against the depth along the line of sight` }), svg), list];
+  // In a box of its own that scrolls sideways where the screen is narrower
+  // than the plot can be drawn with readable labels (a phone).
+  return [el('figure', { class: 'depth' }, el('figcaption', { text: `One step of the ${DEPTH_BITS}-bit depth buffer, in scene units along the line of sight, against the depth along the line of sight` }), scrollBox('The depth plot', svg)), list];
 }
