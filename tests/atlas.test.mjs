@@ -339,7 +339,7 @@ test('without WebGL every fact is still on the page, and the two drawings say wh
     await page.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-7`);
     await page.waitForFunction(() => window.atlas !== undefined && window.atlas.shown);
     assert.equal(await page.locator('#view-7 .no-webgl').count(), 2);
-    assert.equal(await page.locator('#view-7 table.vertices tbody tr').count(), 15);
+    assert.equal(await page.locator('#view-7 table.vertices tbody tr[data-vertex]').count(), 15);
     await page.click('#view-7 tr[data-vertex="9"]');
     assert.ok(await page.locator('#view-7 > .panes figure.window .mark').isVisible());
     // The arithmetic needs no WebGL: view 7 at 40 degrees is view 1.
@@ -365,7 +365,7 @@ test('views say what they are; the keyboard turns the outside view; a vertex sho
   // Each vertex row says what the vertex is, as the documented scene has it.
   const names = ['x', 'y', 'z'].flatMap((axis) => [`${axis} axis, origin`, `${axis} axis, far end`]).concat(
     ['red', 'green', 'blue'].flatMap((colour) => ['left corner', 'right corner', 'apex'].map((corner) => `${colour} triangle, ${corner}`)));
-  assert.deepEqual(await page.$$eval('#view-2 table.vertices tbody tr', (rows) => rows.map((r) => r.children[1].textContent)), names);
+  assert.deepEqual(await page.$$eval('#view-2 table.vertices tbody tr[data-vertex]', (rows) => rows.map((r) => r.children[1].textContent)), names);
 
   // The outside view takes focus, turns and zooms by keys, and Home restores it.
   await page.evaluate(() => (location.hash = 'view-7'));
@@ -401,6 +401,8 @@ test('views say what they are; the keyboard turns the outside view; a vertex sho
   await page.click('#view-7 tr[data-vertex="9"]');
   const steps = await page.$$eval('#view-7 .steps li', (items) => items.map((li) => li.textContent));
   assert.equal(steps.length, 5);
+  // The steps stand in the row right under the selected vertex.
+  assert.equal(await page.locator('#view-7 tr[data-vertex="9"] + tr.steps-row .steps li').count(), 5);
   assert.ok(steps[3].endsWith(`= ${ndc}`), steps[3]);
   const [x, y] = window.slice(1, -1).split(', ');
   assert.ok(steps[4].includes(`× 800 = ${x};`) && steps[4].includes(`× 600 = ${y} (pixels from the bottom)`), steps[4]);

@@ -178,7 +178,7 @@ export const shownText = (page, view) =>
   page.evaluate((v) => {
     const section = document.getElementById(`view-${v}`);
     const matrices = [...section.querySelectorAll('.matrices table')].map((t) => [...t.querySelectorAll('tbody tr')].map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent)));
-    const vertices = [...section.querySelectorAll('table.vertices tbody tr')].map((tr) => [...[...tr.children].slice(2, 7), tr.children[8], tr.children[7]].map((td) => td.textContent));
+    const vertices = [...section.querySelectorAll('table.vertices tbody tr[data-vertex]')].map((tr) => [...[...tr.children].slice(2, 7), tr.children[8], tr.children[7]].map((td) => td.textContent));
     const clipped = [...section.querySelectorAll('.clipped-primitive')].map((block) => ({
       vertices: block.dataset.vertices,
       dropped: block.dataset.dropped || null,
@@ -234,7 +234,7 @@ export async function assertConsistent(page, view) {
       hiddenNote: section.querySelector('.depth-hidden').textContent,
       text: [...section.querySelectorAll('*')].filter((e) => !e.closest('.problem')).flatMap((e) => [...e.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent)).join(' '),
       query: location.hash.split('?')[1] ?? null,
-      rows: [...section.querySelectorAll('table.vertices tbody tr')].map((tr) => ({
+      rows: [...section.querySelectorAll('table.vertices tbody tr[data-vertex]')].map((tr) => ({
         world: tr.children[2].textContent,
         clip: tr.children[4].title.split(', ').map(Number),
         verdict: tr.children[7].textContent,

@@ -88,6 +88,8 @@ function drawingSection(section, entry, drawing, alike) {
   const previewNote = el('p', { class: 'note vertex-note preview-note' });
   previewFigure.append(previewNote);
   const steps = el('ol', { class: 'steps', 'aria-label': 'The selected vertex, step by step' });
+  // A row of the vertex table of its own, under the selected vertex.
+  const stepsRow = el('tr', { class: 'steps-row', hidden: '' }, el('td', { colspan: '9' }, steps));
   const camera = el('p', { class: 'note camera' });
   const caption = el('p', { class: 'caption' });
   const banner = el('p', { class: 'tried-banner', hidden: '' });
@@ -132,6 +134,7 @@ function drawingSection(section, entry, drawing, alike) {
       previewMark.hidden = true;
       previewNote.textContent = '';
       steps.replaceChildren();
+      stepsRow.hidden = true;
       drawing.mark(outside, null);
       return;
     }
@@ -151,6 +154,10 @@ function drawingSection(section, entry, drawing, alike) {
       previewNote.textContent = '';
     }
     steps.replaceChildren(...GL.stepsOf(vertex, record.viewport).map((line) => el('li', { text: line })));
+    // The steps stand right under the row that was selected, not below
+    // the whole table.
+    rows[v.selected].after(stepsRow);
+    stepsRow.hidden = false;
     drawing.mark(outside, vertex.world);
   };
 
@@ -414,7 +421,6 @@ function drawingSection(section, entry, drawing, alike) {
     el('h3', { text: 'Every vertex, from the world to the window' }),
     scrollBox('Every vertex, from the world to the window', table),
     noiseNote,
-    steps,
     el('h3', { text: 'What GL draws after clipping' }),
     el('p', {
       class: 'note',
