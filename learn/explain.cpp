@@ -168,7 +168,12 @@ std::string Summary(const RecordedFrame& frame) {
   const std::string of = "of the " + std::to_string(primitives.size()) + " lines and triangles ";
   if (whole > 0)
     text += " " + Counted(whole, of + "lies wholly inside.", of + "lie wholly inside.");
-  if (cut > 0)
+  // Every one of them cut reads "All 6", not "6 of the 6".
+  if (cut == primitives.size())
+    text +=
+        " All " + std::to_string(cut) +
+        " lines and triangles cross a clip plane: GL cuts them there and draws the part inside.";
+  else if (cut > 0)
     text +=
         " " + Counted(cut, of + "crosses a clip plane: GL cuts it there and draws the part inside.",
                       of + "cross a clip plane: GL cuts them there and draws the part inside.");

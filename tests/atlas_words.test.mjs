@@ -150,7 +150,8 @@ function expectedSummary(model) {
   if (v === n) return 'All 15 vertices are inside the view volume.';
   const words = [v === 0 ? 'None of the 15 vertices is inside the view volume.' : v === 1 ? '1 of 15 vertices is inside the view volume.' : `${v} of 15 vertices are inside the view volume.`];
   if (w) words.push(w === 1 ? '1 of the 6 lines and triangles lies wholly inside.' : `${w} of the 6 lines and triangles lie wholly inside.`);
-  if (c) words.push(c === 1 ? '1 of the 6 lines and triangles crosses a clip plane: GL cuts it there and draws the part inside.' : `${c} of the 6 lines and triangles cross a clip plane: GL cuts them there and draws the part inside.`);
+  if (c === 6) words.push('All 6 lines and triangles cross a clip plane: GL cuts them there and draws the part inside.');
+  else if (c) words.push(c === 1 ? '1 of the 6 lines and triangles crosses a clip plane: GL cuts it there and draws the part inside.' : `${c} of the 6 lines and triangles cross a clip plane: GL cuts them there and draws the part inside.`);
   if (d) words.push(d === 1 ? '1 of the 6 lines and triangles lies wholly outside and is dropped.' : `${d} of the 6 lines and triangles lie wholly outside and are dropped.`);
   return words.join(' ');
 }

@@ -367,7 +367,7 @@ void ExpectSummary(const std::string& summary, const Counts& c) {
       R"(^(None of the (\d+) vertices is|1 of (\d+) vertices is|(\d+) of (\d+) vertices are) )"
       R"(inside the view volume\.)"
       R"(( (\d+) of the (\d+) lines and triangles (lies|lie) wholly inside\.)?)"
-      R"(( (\d+) of the (\d+) lines and triangles (crosses|cross) a clip plane: GL cuts (it|them) )"
+      R"(( (?:All|(\d+) of the) (\d+) lines and triangles (crosses|cross) a clip plane: GL cuts (it|them) )"
       R"(there and draws the part inside\.)?)"
       R"(( (\d+) of the (\d+) lines and triangles (lies|lie) wholly outside and (is|are) )"
       R"(dropped\.)?$)");
@@ -381,7 +381,11 @@ void ExpectSummary(const std::string& summary, const Counts& c) {
   }
   EXPECT_EQ(m[2].matched ? m[2] : m[3].matched ? m[3] : m[5], n);
   EXPECT_EQ(number(7), c.whole);
-  EXPECT_EQ(number(11), c.cut);
+  // "All 6 lines and triangles cross" when every one of them is cut.
+  EXPECT_EQ(m[10].matched && !m[11].matched ? number(12) : number(11), c.cut);
+  if (m[10].matched) {
+    EXPECT_EQ(!m[11].matched, c.cut == primitives) << "All, exactly when every one is cut";
+  }
   EXPECT_EQ(number(16), c.dropped);
   // Each clause names the primitives' number, not the vertices'.
   for (const size_t group : {size_t{8}, size_t{12}, size_t{17}}) {

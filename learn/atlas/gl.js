@@ -227,7 +227,9 @@ export function summaryOf(vertices, clipped) {
   const sentences = [inside === 0 ? `None of the ${n} vertices is inside the view volume.` : `${inside} of ${n} vertices ${inside === 1 ? 'is' : 'are'} inside the view volume.`];
   const of = (count) => `${count} of the ${primitives} lines and triangles`;
   if (whole > 0) sentences.push(`${of(whole)} ${whole === 1 ? 'lies' : 'lie'} wholly inside.`);
-  if (cut > 0) sentences.push(`${of(cut)} ${cut === 1 ? 'crosses a clip plane: GL cuts it' : 'cross a clip plane: GL cuts them'} there and draws the part inside.`);
+  // Every one of them cut reads "All 6", not "6 of the 6".
+  if (cut === primitives) sentences.push(`All ${primitives} lines and triangles cross a clip plane: GL cuts them there and draws the part inside.`);
+  else if (cut > 0) sentences.push(`${of(cut)} ${cut === 1 ? 'crosses a clip plane: GL cuts it' : 'cross a clip plane: GL cuts them'} there and draws the part inside.`);
   if (dropped > 0) sentences.push(`${of(dropped)} ${dropped === 1 ? 'lies wholly outside and is dropped' : 'lie wholly outside and are dropped'}.`);
   return sentences.join(' ');
 }
