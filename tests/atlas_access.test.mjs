@@ -139,3 +139,15 @@ test("on a phone the depth plot's labels are 11 px or more, the plot scrolling i
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'the page scrolls sideways');
   await context.close();
 });
+
+test('on a phone with tried values, the selected vertex is put in words beside its row', async () => {
+  const context = await browser.newContext({ viewport: { width: 375, height: 667 }, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  await page.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-1?try=persp&fovy=30`);
+  await page.waitForFunction(() => window.atlas && window.atlas.shown?.tried);
+  await page.locator('#view-1 tr[data-vertex="9"]').click();
+  const words = page.locator('#view-1 tr[data-vertex="9"] + tr.steps-row .steps-words');
+  assert.ok(await words.isVisible(), 'the words are not on screen');
+  assert.match(await words.textContent(), /^Tried: Vertex 9, red triangle, apex, at \(0, 15, 10\): window \(/);
+  await context.close();
+});

@@ -89,7 +89,10 @@ function drawingSection(section, entry, drawing, alike) {
   previewFigure.append(previewNote);
   const steps = el('ol', { class: 'steps', 'aria-label': 'The selected vertex, step by step' });
   // A row of the vertex table of its own, under the selected vertex.
-  const stepsRow = el('tr', { class: 'steps-row', hidden: '' }, el('td', { colspan: '9' }, steps));
+  // It starts with the vertex's words for the setting in force, which a
+  // phone's strip of pictures has no room for.
+  const stepsWords = el('p', { class: 'steps-words' });
+  const stepsRow = el('tr', { class: 'steps-row', hidden: '' }, el('td', { colspan: '9' }, stepsWords, steps));
   const camera = el('p', { class: 'note camera' });
   const caption = el('p', { class: 'caption' });
   const banner = el('p', { class: 'tried-banner', hidden: '' });
@@ -145,10 +148,12 @@ function drawingSection(section, entry, drawing, alike) {
     markOn(real.mark, recordedVertex, recordedWords, true);
     vertexNote.textContent = onPreview ? `As recorded: ${recordedWords.text}` : recordedWords.text;
     const vertex = facts.vertices[v.selected];
+    stepsWords.textContent = recordedWords.text;
     if (onPreview) {
       const words = vertexWords(vertex, v.selected + 1, name, record.viewport, reversed(v.tried));
       markOn(previewMark, vertex, words, Boolean(drawing.previewRenderer));
       previewNote.textContent = `Tried: ${words.text}`;
+      stepsWords.textContent = `Tried: ${words.text}`;
     } else {
       previewMark.hidden = true;
       previewNote.textContent = '';
