@@ -183,10 +183,11 @@ std::string Summary(const RecordedFrame& frame) {
   return text;
 }
 
-// Whether the division by clip w gave a position: for w = 0 it gives
-// infinities or NaN.
-bool Placed(const glm::dvec3& ndc) {
-  return std::isfinite(ndc.x) && std::isfinite(ndc.y) && std::isfinite(ndc.z);
+// Whether a vertex has a device and window position: GL never divides one
+// behind a perspective eye (w < 0, clipping drops it), and one in the plane
+// of the eye (w = 0) gives infinities or NaN.
+bool Placed(const VertexPath& p) {
+  return !p.behind && std::isfinite(p.ndc.x) && std::isfinite(p.ndc.y) && std::isfinite(p.ndc.z);
 }
 
 // Single precision leaves values such as 1.5e-06 where exact arithmetic
@@ -218,7 +219,7 @@ FloatRounding FirstFloatRounding(const RecordedFrame& frame) {
     const VertexPath p = Follow(frame, v.world);
     LookForRounding(p.eye, 4, first);
     LookForRounding(p.clip, 4, first);
-    if (!p.behind && Placed(p.ndc)) {
+    if (Placed(p)) {
       LookForRounding(p.ndc, 3, first);
       LookForRounding(p.window, 3, first);
     }
@@ -268,7 +269,7 @@ void PrintText(const RecordedFrame& frame) {
     const VertexPath p = Follow(frame, v.world);
     std::printf("%2zu %-8s world %s\n", i + 1, v.primitive.c_str(), Tuple(v.world, 3).c_str());
     std::printf("   eye %s  clip %s\n", Tuple(p.eye, 4).c_str(), Tuple(p.clip, 4).c_str());
-    const bool placed = !p.behind && Placed(p.ndc);
+    const bool placed = Placed(p);
     const std::string depth =
         p.inside ? "  depth " + std::to_string(StoredDepth(p.window.z)) + " (ideal rounding)" : "";
     std::printf("   ndc %s  window %s  %s%s\n", placed ? Tuple(p.ndc, 3).c_str() : "none",
@@ -393,7 +394,7 @@ void PrintJson(const RecordedFrame& frame) {
       // A vertex behind a perspective eye (clip w < 0) is never divided,
       // and one in the plane of the eye (w = 0) cannot be: neither has a
       // normalised-device or window position, and the record says why.
-      const bool placed = !p.behind && Placed(p.ndc);
+      const bool placed = Placed(p);
       const std::string ndc = placed ? JsonArray(p.ndc, 3) : "null";
       const std::string window = placed ? JsonArray(p.window, 3) : "null";
       const std::string why =

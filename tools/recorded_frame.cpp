@@ -401,19 +401,22 @@ glm::dvec2 Centroid(const std::vector<ClippedVertex>& points) {
 
 // The window depth a kept primitive has at (x, y), or nothing where it
 // does not cover that point: a triangle inside its kept polygon (window
-// depth is affine in window x and y there), a line within 1 px of its kept
-// segment (depth along it).
+// depth is affine in window x and y there), a line where GL's one-pixel
+// line of its kept segment lies (depth along it): one pixel a column (a
+// row, when steeper than 45 degrees) between its ends, within half a pixel
+// across it, and none for a segment shorter than half a pixel (an axis
+// seen end on). The atlas's visibility.js models lines the same way.
 std::optional<double> DepthAt(const ClippedPrimitive& primitive, double x, double y) {
   const std::vector<ClippedVertex>& p = primitive.result;
   if (primitive.primitive == "line") {
     if (p.size() < 2) return std::nullopt;
     const glm::dvec3 a = p[0].window, b = p[1].window;
-    const glm::dvec2 d(b - a);
-    const double length2 = glm::dot(d, d);
-    const double t =
-        length2 > 0 ? std::clamp(glm::dot(glm::dvec2(x, y) - glm::dvec2(a), d) / length2, 0.0, 1.0)
-                    : 0;
-    if (glm::length(glm::dvec2(a) + t * d - glm::dvec2(x, y)) > 1) return std::nullopt;
+    if (glm::length(glm::dvec2(b - a)) < 0.5) return std::nullopt;
+    const int major = std::fabs(b.x - a.x) >= std::fabs(b.y - a.y) ? 0 : 1, minor = 1 - major;
+    const glm::dvec2 point(x, y);
+    const double t = (point[major] - a[major]) / (b[major] - a[major]);
+    if (!(t >= 0 && t <= 1)) return std::nullopt;
+    if (std::fabs(a[minor] + t * (b[minor] - a[minor]) - point[minor]) > 0.5) return std::nullopt;
     return a.z + t * (b.z - a.z);
   }
   if (p.size() < 3) return std::nullopt;

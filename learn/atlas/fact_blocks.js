@@ -4,13 +4,10 @@
 import { css, el, scrollBox, tuple } from './elements.js';
 import { fmt } from './numbers.js';
 import { depthProfile, DEPTH_BITS, triangleDepthWords } from './depth.js';
-import { edgeRuns, primitivesOf } from './visibility.js';
+import { edgeRuns, primitiveNameOf, primitivesOf } from './visibility.js';
 
 // A primitive in words, by its first vertex: the x axis, the red triangle.
-function primitiveName(vertices, number) {
-  const name = vertexName(vertices, number - 1);
-  return vertices[number - 1].primitive === 'line' ? name.replace(/, (origin|far end)$/, '') : name.replace(/, .*$/, '');
-}
+const primitiveName = (vertices, number) => primitiveNameOf(vertices[number - 1]);
 
 const SVG = 'http://www.w3.org/2000/svg';
 const svgElement = (tag, attributes) => {
@@ -21,7 +18,7 @@ const svgElement = (tag, attributes) => {
 
 // New vertices closer than this to each other (in window pixels) share one
 // dot, with their count beside it.
-export const CLUSTER_PIXELS = 8;
+const CLUSTER_PIXELS = 8;
 
 // What the outside view's legend says of the outline.
 export const OUTLINE_LEGEND =
@@ -113,21 +110,15 @@ export function clippedList(clipped, vertices) {
 // What a vertex of the scene is, in words: an axis's origin or far end (the
 // axis by its colour), or a triangle's corner (the triangle by its colour,
 // the corner by where it lies in it).
-const COLOUR_NAMES = [['red', [1, 0, 0]], ['green', [0, 1, 0]], ['blue', [0, 0, 1]]];
-const AXES = { red: 'x', green: 'y', blue: 'z' };
 export function vertexName(vertices, i) {
   const vertex = vertices[i];
-  const colour = COLOUR_NAMES.find(([, rgb]) => rgb.every((c, k) => c === vertex.color[k]))?.[0] ?? 'coloured';
-  if (vertex.primitive === 'line') {
-    const end = vertex.world.some((c) => c !== 0) ? 'far end' : 'origin';
-    return `${AXES[colour] ?? colour} axis, ${end}`;
-  }
+  if (vertex.primitive === 'line') return `${primitiveNameOf(vertex)}, ${vertex.world.some((c) => c !== 0) ? 'far end' : 'origin'}`;
   const first = i - (vertices.slice(0, i + 1).filter((v) => v.primitive === 'triangle').length - 1) % 3;
   const corners = vertices.slice(first, first + 3).map((v) => v.world);
   const top = Math.max(...corners.map((c) => c[1]));
   const left = Math.min(...corners.map((c) => c[0]));
   const where = vertex.world[1] === top ? 'apex' : vertex.world[0] === left ? 'left corner' : 'right corner';
-  return `${colour} triangle, ${where}`;
+  return `${primitiveNameOf(vertex)}, ${where}`;
 }
 
 // Where a vertex lies against the window, in words, and the mark's place.

@@ -34,13 +34,6 @@ function recordedFacts(record) {
   };
 }
 
-// Whether two settings are the same as the calls take them: the same kind
-// and every value the same double.
-function sameSetting(a, b) {
-  const kind = GL.kindOf(a);
-  return kind === GL.kindOf(b) && Setting.keysOf(kind).every((key) => Setting.valueOf(a, key) === Setting.valueOf(b, key));
-}
-
 // The link's notes in one line: setting.js caps its own, and the page's
 // few about the address come on top, so the whole is capped again here.
 const MAX_NOTES_TEXT = Setting.MAX_NOTES_LENGTH + 400;
@@ -253,7 +246,7 @@ function drawingSection(section, entry, drawing, alike) {
 
   // A setting equal to the recording is the recording: no tried values.
   const setTried = (state, linkNotes = []) => {
-    v.tried = state && !sameSetting(state, v.recorded) ? state : null;
+    v.tried = state && !Setting.sameSetting(state, v.recorded) ? state : null;
     v.kept = false;
     v.edited = null;
     v.notes = linkNotes;
@@ -264,7 +257,7 @@ function drawingSection(section, entry, drawing, alike) {
   };
   // The last good setting from the fields: tried, unless it is the recording.
   const take = (candidate) => {
-    v.tried = sameSetting(candidate, v.recorded) ? null : candidate;
+    v.tried = Setting.sameSetting(candidate, v.recorded) ? null : candidate;
   };
 
   const panel = createTryPanel({

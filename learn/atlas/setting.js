@@ -195,7 +195,9 @@ export function switched(history, current, to) {
 }
 
 const sameCamera = (a, b) => ['eye', 'centre', 'up'].every((name) => a[name].every((x, k) => x === b[name][k]));
-const sameSetting = (a, b) => kindOf(a) === kindOf(b) && sameCamera(a, b) && fieldsOf(kindOf(a)).every((f) => a.values[f] === b.values[f]);
+// Whether two settings are the same as the calls take them: the same kind
+// and every value the same double.
+export const sameSetting = (a, b) => kindOf(a) === kindOf(b) && sameCamera(a, b) && fieldsOf(kindOf(a)).every((f) => a.values[f] === b.values[f]);
 
 const roundAll = (values) => Object.fromEntries(Object.entries(values).map(([k, v]) => [k, Number(v.toPrecision(6)) + 0]));
 

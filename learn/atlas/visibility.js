@@ -4,6 +4,7 @@
 // the red, green and blue triangles) against a depth buffer. No DOM here:
 // node --test runs this module.
 import { storedDepth } from './depth.js';
+import { cross, dot, norm, sub } from './vec.js';
 
 // The viewer's depth test is GL_LEQUAL (src/main.cpp): a later primitive
 // at the same stored depth replaces an earlier one.
@@ -40,7 +41,7 @@ export function primitivesOf(vertices, clipped) {
 // A line whose kept segment is shorter than half a pixel in the window (an
 // axis seen end on) covers no pixel: a rasterizer gives it no fragment, or
 // at most one, so the page takes it to cover none.
-export const END_ON_PIXELS = 0.5;
+const END_ON_PIXELS = 0.5;
 const endOn = (points) => points.length < 2 || Math.hypot(points[1][0] - points[0][0], points[1][1] - points[0][1]) < END_ON_PIXELS;
 
 const centroidOf = (points) => [0, 1].map((k) => points.reduce((s, p) => s + p[k], 0) / points.length);
@@ -48,24 +49,23 @@ const centroidOf = (points) => [0, 1].map((k) => points.reduce((s, p) => s + p[k
 // The pixel that stands for a window point of a primitive: the point moved
 // 1.5 px towards the centroid of what clipping keeps of the primitive (or
 // to the centroid when that is nearer), then its pixel, clamped into the
-// viewport, y from the bottom. A corner's own pixel often lies just
-// outside its triangle.
-export function samplePixel(point, primitive, viewport) {
-  return sampleOf(point, primitive, viewport).pixel;
+// viewport, y from the bottom, with how far the point was moved. A
+// corner's own pixel often lies just outside its triangle.
+function sampleOf(point, primitive, viewport) {
+  const { at: [x, y], moved } = inwards(point, primitive.points.length ? centroidOf(primitive.points) : point);
+  const [vx, vy, vw, vh] = viewport;
+  const clamp = (v, low, high) => Math.min(high, Math.max(low, v));
+  return { pixel: [clamp(Math.floor(x), vx, vx + vw - 1), clamp(Math.floor(y), vy, vy + vh - 1)], moved };
 }
 
-// The sample pixel, with how far the point was moved to find it.
-function sampleOf(point, primitive, viewport) {
-  const [cx, cy] = primitive.points.length ? centroidOf(primitive.points) : point;
+// A window point moved 1.5 px towards a centroid (or onto it, when that is
+// nearer): a point that its own primitive covers.
+function inwards(point, [cx, cy]) {
   const dx = cx - point[0];
   const dy = cy - point[1];
   const length = Math.hypot(dx, dy);
   const step = length > 1.5 ? 1.5 / length : 1;
-  const x = point[0] + dx * step;
-  const y = point[1] + dy * step;
-  const [vx, vy, vw, vh] = viewport;
-  const clamp = (v, low, high) => Math.min(high, Math.max(low, v));
-  return { pixel: [clamp(Math.floor(x), vx, vx + vw - 1), clamp(Math.floor(y), vy, vy + vh - 1)], moved: Math.min(length, 1.5) };
+  return { at: [point[0] + dx * step, point[1] + dy * step], moved: Math.min(length, 1.5) };
 }
 
 // The window depth a primitive has at (x, y), or null when it does not
@@ -73,7 +73,7 @@ function sampleOf(point, primitive, viewport) {
 // (depth on its plane, window depth being affine in window x and y), a line
 // when the point lies on the one-pixel line GL draws of its kept segment
 // (depth along it).
-export function depthAt(primitive, x, y) {
+function depthAt(primitive, x, y) {
   const p = primitive.points;
   if (primitive.line) {
     if (primitive.endOn) return null;
@@ -114,7 +114,7 @@ export function depthAt(primitive, x, y) {
 // What the window shows at the point (x, y): the index of the primitive
 // whose fragment is left there, with its window depth, or null for the
 // cleared background.
-export function shownAt(primitives, x, y) {
+function shownAt(primitives, x, y) {
   let held = CLEARED;
   let shown = null;
   primitives.forEach((primitive, index) => {
@@ -178,11 +178,9 @@ export function hiddenOf(vertices, clipped, viewport, shownBy = null) {
 // world, where the scene's numbers are exact).
 function inPlane(points, corners) {
   const [a, b, c] = corners;
-  const u = [0, 1, 2].map((k) => b[k] - a[k]);
-  const v = [0, 1, 2].map((k) => c[k] - a[k]);
-  const n = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]];
-  const size = Math.hypot(...n) * Math.max(1, ...corners.flat().map(Math.abs), ...points.flat().map(Math.abs));
-  return points.every((p) => Math.abs(n[0] * (p[0] - a[0]) + n[1] * (p[1] - a[1]) + n[2] * (p[2] - a[2])) <= 1e-9 * size);
+  const n = cross(sub(b, a), sub(c, a));
+  const size = norm(n) * Math.max(1, ...corners.flat().map(Math.abs), ...points.flat().map(Math.abs));
+  return points.every((p) => Math.abs(dot(n, sub(p, a))) <= 1e-9 * size);
 }
 
 // The runs of a kept polygon's edges (or a kept segment) that the window
@@ -192,7 +190,7 @@ export function edgeRuns(primitives, index, step = 3) {
   const primitive = primitives[index];
   const p = primitive.points;
   const edges = primitive.line ? (p.length === 2 ? [[p[0], p[1]]] : []) : p.map((s, i) => [s, p[(i + 1) % p.length]]);
-  const [cx, cy] = p.length ? centroidOf(p) : [0, 0];
+  const centre = p.length ? centroidOf(p) : [0, 0];
   const runs = [];
   for (const [s, e] of edges) {
     const count = Math.max(1, Math.ceil(Math.hypot(e[0] - s[0], e[1] - s[1]) / step));
@@ -200,12 +198,7 @@ export function edgeRuns(primitives, index, step = 3) {
     for (let k = 0; k <= count; ++k) {
       const t = k / count;
       const point = [s[0] + (e[0] - s[0]) * t, s[1] + (e[1] - s[1]) * t, s[2] + (e[2] - s[2]) * t];
-      // A step towards the centroid, so that the primitive covers the point.
-      const dx = cx - point[0];
-      const dy = cy - point[1];
-      const length = Math.hypot(dx, dy);
-      const move = length > 1.5 ? 1.5 / length : 1;
-      const shown = shownAt(primitives, point[0] + dx * move, point[1] + dy * move);
+      const shown = shownAt(primitives, ...inwards(point, centre).at);
       const hidden = shown !== null && shown.index !== index;
       if (run && run.hidden === hidden) run.to = point.slice(0, 2);
       else {
