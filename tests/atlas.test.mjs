@@ -12,7 +12,7 @@ import * as GL from '../learn/atlas/gl.js';
 import { fmt } from '../learn/atlas/numbers.js';
 import { views } from '../learn/atlas/views.mjs';
 import { expectedModelview, expectedVolume, PRESETS } from './atlas_expected.mjs';
-import { apply, assertOutline, atlasDir, canvasPixels, browser, build, embedded, explain, explainText, make, open, outsidePixels, run, sceneWorld, scratch, setField, shownText, test } from './atlas_fixture.mjs';
+import { apply, assertOutline, atlasDir, canvasPixels, browser, build, embedded, explain, explainText, make, open, openTables, outsidePixels, run, sceneWorld, scratch, setField, shownText, test } from './atlas_fixture.mjs';
 
 test('the page loads from file:// with no console error and no request beyond its own files', async () => {
   const { page, seen } = await open('view-1');
@@ -121,7 +121,7 @@ test('the outside view follows a tried camera: from its side, with its eye and n
     // Each setting's x and y scales: the caption follows once it is in force.
     const [l, r, b, t] = ['left', 'right', 'bottom', 'top'].map((k) => Number(new URLSearchParams(faces).get(k)));
     await page.waitForFunction(([x, y]) => Math.sign(window.atlas.shown?.projection[0][0]) === x && Math.sign(window.atlas.shown.projection[1][1]) === y, [Math.sign(r - l), Math.sign(t - b)]);
-    for (const text of [await page.locator('#view-1 .outside canvas').getAttribute('aria-label'), await page.locator('#view-1 figure.outside figcaption').textContent()]) assert.match(text, words, faces);
+    for (const text of [await page.locator('#view-1 .outside canvas').getAttribute('aria-label'), await page.locator('#view-1 .outside-side').textContent()]) assert.match(text, words, faces);
   }
   await page.close();
   assert.deepEqual(seen.errors, []);
@@ -139,8 +139,8 @@ test('selecting vertex 9 of view 7 marks the window where explain 7 puts it, and
   const { page, seen } = await open('view-7');
   const before = await outsidePixels(page);
   await page.click('#view-7 tr[data-vertex="9"]');
-  const mark = await page.locator('#view-7 > .panes figure.window .mark').boundingBox();
-  const picture = await page.locator('#view-7 > .panes .picture img').boundingBox();
+  const mark = await page.locator('#view-7 .panes figure.window .mark').boundingBox();
+  const picture = await page.locator('#view-7 .panes .picture img').boundingBox();
   assert.ok(mark, 'the mark is shown');
   const markX = ((mark.x + mark.width / 2 - picture.x) * 800) / picture.width;
   const markY = 600 - ((mark.y + mark.height / 2 - picture.y) * 600) / picture.height;
@@ -152,7 +152,7 @@ test('selecting vertex 9 of view 7 marks the window where explain 7 puts it, and
 
 test("view 4's summary names the far plane; comparing marks only the entries that differ", async () => {
   const { page, seen } = await open('view-4');
-  assert.match(await page.locator('#view-4 > .summary').textContent(), /outside the far plane/);
+  assert.match(await page.locator('#view-4 .reading > .summary').textContent(), /outside the far plane/);
 
   // Views 2 and 3: the same picture, and only the modelview's z translation differs.
   await page.evaluate(() => (location.hash = 'compare-2-3'));
@@ -338,10 +338,11 @@ test('without WebGL every fact is still on the page, and the two drawings say wh
     page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
     await page.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-7`);
     await page.waitForFunction(() => window.atlas !== undefined && window.atlas.shown);
+    await openTables(page);
     assert.equal(await page.locator('#view-7 .no-webgl').count(), 2);
     assert.equal(await page.locator('#view-7 table.vertices tbody tr[data-vertex]').count(), 15);
     await page.click('#view-7 tr[data-vertex="9"]');
-    assert.ok(await page.locator('#view-7 > .panes figure.window .mark').isVisible());
+    assert.ok(await page.locator('#view-7 .panes figure.window .mark').isVisible());
     // The arithmetic needs no WebGL: view 7 at 40 degrees is view 1.
     await setField(page, '7', 'fovy', 40);
     assert.deepEqual(await shownText(page, '7'), await explainText('1'));
@@ -432,7 +433,7 @@ test('views say what they are; the keyboard turns the outside view; a vertex sho
   assert.ok(!(await focused()).startsWith('row'), 'one Tab leaves the table');
   await page.keyboard.press('Shift+Tab');
   assert.equal(await focused(), 'row 9', 'the selected row keeps the Tab stop');
-  assert.match(await page.locator('#view-5 figure.outside .keys').textContent(), /arrow keys turn it, \+ and − zoom, Home resets/);
+  assert.match(await page.locator('#view-5 .picture-words .keys').textContent(), /arrow keys turn it, \+ and − zoom, Home resets/);
   await page.close();
   assert.deepEqual(seen.errors, []);
 });

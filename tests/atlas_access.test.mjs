@@ -1,8 +1,9 @@
 // The atlas page in a real browser (Debian's Chromium, headless) as any hand
 // and any screen meet it: axe-core's every rule on each section, no
-// sideways scroll on a phone or a tablet, and the workspace at 1366 x 768
-// and 1920 x 1080 (the field, its picture and the volume on screen at once,
-// no focused control hidden).
+// sideways scroll on a phone or a tablet, the workspace at 1366 x 768 and
+// 1920 x 1080 (the field, its picture and the volume on screen at once, no
+// focused control hidden), a phone's strip, typing and touch, the tables'
+// disclosures and the keyboard's path.
 // Usage: BUILD_DIR=build node --test tests/atlas_access.test.mjs
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -45,44 +46,182 @@ test('axe-core, every rule, finds nothing critical or serious on any section; no
   assert.deepEqual(seen.errors, []);
 });
 
-test('a workspace: the field, its picture and the volume that cuts the scene on screen at once, and no focused control under what stays on screen', async () => {
-  // A phone too: there the pictures shrink into a strip at the top while
-  // values are tried.
-  for (const [width, height] of [[1366, 768], [1920, 1080], [375, 667]]) {
+// Where the pictures and the reading stand on screen, and what covers what.
+const layoutOf = (page, view) =>
+  page.evaluate((v) => {
+    const box = (node) => {
+      const r = node.getBoundingClientRect();
+      return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    const section = document.getElementById(`view-${v}`);
+    const header = document.querySelector('header');
+    return {
+      header: getComputedStyle(header).position === 'sticky' ? box(header).bottom : 0,
+      pictures: box(section.querySelector('.panes.workspace')),
+      reading: box(section.querySelector('.reading')),
+      outside: box(section.querySelector('.outside canvas')),
+      window: box(section.querySelector('figure.window img')),
+      windowFigure: box(section.querySelector('figure.window')),
+      preview: box(section.querySelector('figure.preview')),
+    };
+  }, view);
+
+// Is the box wholly on a screen of this size, and clear of what covers it?
+// (A box of Playwright's has x, y, width and height; one of the page's
+// getBoundingClientRect has left, top, right and bottom too.)
+const onScreen = (box, [width, height], top = 0) => {
+  const [left, up] = [box.left ?? box.x, box.top ?? box.y];
+  return box.width > 0 && left >= 0 && up >= top - 0.5 && left + box.width <= width + 0.5 && up + box.height <= height + 0.5;
+};
+
+test('a wide workspace: the pictures in a column that stays beside the reading, growing with the screen; the field, its picture, the outside view and the depth plot on screen; no focused control hidden', async () => {
+  const sizes = [];
+  for (const screen of [[1366, 768], [1920, 1080]]) {
+    const [width, height] = screen;
     const page = await browser.newPage({ viewport: { width, height } });
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
     await page.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-1`);
     await page.waitForFunction(() => window.atlas && window.atlas.shown);
+    const untried = await layoutOf(page, '1');
     const near = page.locator('#view-1 .try input.value[data-field="near"]');
     await near.fill('30');
     await near.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+    const shown = await layoutOf(page, '1');
+    const what = `${width} × ${height}: ${JSON.stringify(shown)}`;
+    // The reading column is beside the pictures, never under them, and has
+    // the screen's whole height below the header: at least 60 % of it.
+    assert.ok(shown.reading.left >= shown.pictures.right, what);
+    assert.ok((height - shown.header) / height >= 0.6, what);
+    // The field changed, its slider, the preview, the recorded window and
+    // the outside view are all on screen together.
     for (const selector of ['.try input.value[data-field="near"]', '.try input[type="range"][data-field="near"]', '.preview canvas', '.outside canvas', 'figure.window img']) {
-      const box = await page.locator(`#view-1 ${selector}`).boundingBox();
-      assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height,
-        `${width} × ${height}: ${selector} at ${JSON.stringify(box)}`);
+      assert.ok(onScreen(await page.locator(`#view-1 ${selector}`).boundingBox(), screen, shown.header), `${what}: ${selector}`);
     }
+    // Trying a value moves no picture.
+    for (const key of ['pictures', 'outside', 'window', 'preview']) assert.equal(shown[key].width, untried[key].width, `${what}: ${key}`);
+    sizes.push(shown.outside.width);
+    // The depth plot, skipped to, is on screen whole.
+    await page.locator('#view-1 .skips button', { hasText: 'the depth plot' }).click();
+    assert.ok(onScreen(await page.locator('#view-1 svg.depth-plot').boundingBox(), screen, shown.header), `${width} × ${height}: the depth plot`);
     // Back through every control with Shift+Tab: each one, once focused, is
-    // clear of the header and of the pictures that stay on screen.
+    // on screen and clear of the header.
     await page.locator('#view-1 .try button.try-reset').focus();
     for (let i = 0; i < 45; ++i) {
       await page.keyboard.press('Shift+Tab');
       const where = await page.evaluate(() => {
         const focused = document.activeElement;
-        const box = focused.getBoundingClientRect();
-        const header = document.querySelector('header').getBoundingClientRect();
-        const panes = document.querySelector('#view-1 .panes.workspace');
-        const over = panes.getBoundingClientRect();
-        const underPanes = !panes.contains(focused) && box.top < over.bottom - 1 && box.bottom > over.top + 1;
-        return { name: focused.getAttribute('aria-label') ?? focused.textContent.slice(0, 30), top: box.top, bottom: box.bottom, underHeader: box.top < header.bottom - 1, underPanes, inHeader: !!focused.closest('header') };
+        const r = focused.getBoundingClientRect();
+        return { name: focused.getAttribute('aria-label') ?? focused.textContent.slice(0, 30), box: { left: r.left, top: r.top, width: r.width, height: r.height }, inHeader: !!focused.closest('header') };
       });
       if (where.inHeader) break; // back at the navigation
-      const what = `${width} × ${height}: ${where.name} at ${where.top}..${where.bottom}`;
-      assert.ok(!where.underHeader && !where.underPanes && where.bottom <= height + 1, what);
+      assert.ok(onScreen(where.box, screen, shown.header), `${width} × ${height}: ${where.name} at ${JSON.stringify(where.box)}`);
     }
     await page.close();
     assert.deepEqual(errors, []);
   }
+  assert.ok(sizes[1] > sizes[0] * 1.25, `the outside view is ${sizes.join(' and ')} px wide`);
+});
+
+test('a phone: the window in force and the outside view side by side whether or not values are tried, the field typed in never covered, no text under 11 px, one finger scrolls until turning is chosen', async () => {
+  const screen = [375, 667];
+  const context = await browser.newContext({ viewport: { width: screen[0], height: screen[1] }, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-1`);
+  await page.waitForFunction(() => window.atlas && window.atlas.shown);
+  const untried = await layoutOf(page, '1');
+  // Tab to each field and type in it, a key at a time: the field is clear
+  // of the strip of pictures at every key, and the strip does not move.
+  await page.locator('#view-1 .skips button', { hasText: 'the Try panel' }).click();
+  for (const [field, typed] of [['fovy', '35'], ['near', '0.4'], ['eye.1', '-0.4']]) {
+    const input = page.locator(`#view-1 .try input.value[data-field="${field}"]`);
+    await input.focus();
+    await input.fill('');
+    for (const key of typed) {
+      await page.keyboard.type(key);
+      const now = await layoutOf(page, '1');
+      const box = await input.boundingBox();
+      assert.ok(onScreen(box, screen, now.pictures.bottom), `${field} after "${key}": ${JSON.stringify(box)} under a strip ending at ${now.pictures.bottom}`);
+      assert.equal(now.pictures.height, untried.pictures.height, `${field} after "${key}": the strip changed`);
+    }
+    await input.press('Tab');
+  }
+  await page.waitForFunction(() => window.atlas.shown.tried);
+  const tried = await layoutOf(page, '1');
+  // The same two places: the preview stands where the recorded window stood.
+  // (Measured from the strip's corner: the page has scrolled since.)
+  const inStrip = (layout, key) => ({ ...layout[key], left: layout[key].left - layout.pictures.left, top: layout[key].top - layout.pictures.top });
+  for (const key of ['left', 'top', 'width', 'height']) {
+    assert.ok(Math.abs(inStrip(tried, 'preview')[key] - inStrip(untried, 'windowFigure')[key]) < 1, `${key}: ${JSON.stringify([tried.preview, untried.windowFigure])}`);
+    assert.ok(Math.abs(inStrip(tried, 'outside')[key] - inStrip(untried, 'outside')[key]) < 1, `${key}: ${JSON.stringify([tried.outside, untried.outside])}`);
+  }
+  assert.ok(untried.outside.width >= 150, `the outside view is ${untried.outside.width} px wide`);
+  // Every text on show is 11 px or more (the depth plot is held apart).
+  const small = await page.evaluate(() => {
+    const out = new Set();
+    const walk = document.createTreeWalker(document.querySelector('main > section:not([hidden])'), NodeFilter.SHOW_TEXT);
+    for (let node = walk.nextNode(); node; node = walk.nextNode()) {
+      const parent = node.parentElement;
+      if (!node.textContent.trim() || parent.closest('svg') || !parent.checkVisibility()) continue;
+      const size = parseFloat(getComputedStyle(parent).fontSize);
+      if (size < 11) out.add(`${size.toFixed(1)} px: ${node.textContent.trim().slice(0, 30)}`);
+    }
+    return [...out];
+  });
+  assert.deepEqual(small, []);
+  // One finger over the outside view scrolls the page and turns nothing;
+  // with "Turn by touch" pressed it turns the view and scrolls nothing.
+  const cdp = await context.newCDPSession(page);
+  const swipe = async () => {
+    const box = await page.locator('#view-1 .outside canvas').boundingBox();
+    const [x, y] = [box.x + box.width / 2, box.y + box.height * 0.8];
+    const before = await page.evaluate(() => [window.scrollY, window.atlas.camera.position.toArray()]);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    for (let k = 1; k <= 8; ++k) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x + 2 * k, y: y - 10 * k }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await page.waitForTimeout(200);
+    const after = await page.evaluate(() => [window.scrollY, window.atlas.camera.position.toArray()]);
+    return { scrolled: after[0] - before[0], turned: after[1].some((c, i) => Math.abs(c - before[1][i]) > 1e-6) };
+  };
+  await page.evaluate(() => window.scrollTo(0, 400));
+  const scrolled = await swipe();
+  assert.ok(scrolled.scrolled > 20 && !scrolled.turned, JSON.stringify(scrolled));
+  await page.locator('#view-1 .touch-turn').dispatchEvent('click');
+  assert.equal(await page.getAttribute('#view-1 .touch-turn', 'aria-pressed'), 'true');
+  const turned = await swipe();
+  assert.ok(turned.scrolled === 0 && turned.turned, JSON.stringify(turned));
+  // Enlarged, the preview and the recorded window fill the screen's width.
+  await page.locator('#view-1 .enlarge').dispatchEvent('click');
+  const enlarged = await page.$$eval('#view-1 dialog.enlarged[open] img', (imgs) => imgs.map((img) => [img.alt, img.getBoundingClientRect().width]));
+  assert.deepEqual(enlarged.map(([alt]) => alt), ['This page\u2019s preview of the tried values', 'The real window, as recorded (not the tried values)']);
+  assert.ok(enlarged.every(([, w]) => w >= 300), JSON.stringify(enlarged));
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('#view-1 dialog.enlarged[open]').count(), 0);
+  await context.close();
+  assert.deepEqual(errors, []);
+});
+
+test('the tables are one click away, closed at first, and stay as the learner left them on every view and the next visit', async () => {
+  const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+  const page = await context.newPage();
+  await page.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-5`);
+  await page.waitForFunction(() => window.atlas && window.atlas.shown);
+  const open = (view) => page.$$eval(`#view-${view} details.tables`, (all) => all.map((d) => `${d.className.split(' ')[1]} ${d.open}`));
+  const closed = ['matrices-tables false', 'vertices-tables false', 'clipped-tables false', 'depth-tables false'];
+  assert.deepEqual(await open('5'), closed);
+  assert.ok(!(await page.locator('#view-5 tr[data-vertex="1"]').isVisible()));
+  await page.locator('#view-5 details.vertices-tables > summary').press('Enter');
+  await page.locator('#view-5 .skips button', { hasText: 'the depth plot' }).click();
+  const wanted = ['matrices-tables false', 'vertices-tables true', 'clipped-tables false', 'depth-tables true'];
+  assert.deepEqual(await open('5'), wanted);
+  await page.evaluate(() => (location.hash = 'view-7'));
+  assert.deepEqual(await open('7'), wanted);
+  await page.reload();
+  await page.waitForFunction(() => window.atlas && window.atlas.shown);
+  assert.deepEqual(await open('7'), wanted);
+  await context.close();
 });
 
 test('by keyboard from the top of the page: view 5, its outside view turned and the red apex selected in 15 keys or fewer', async () => {
@@ -145,6 +284,7 @@ test('on a phone with tried values, the selected vertex is put in words beside i
   const page = await context.newPage();
   await page.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-1?try=persp&fovy=30`);
   await page.waitForFunction(() => window.atlas && window.atlas.shown?.tried);
+  await page.locator('#view-1 details.vertices-tables > summary').click();
   await page.locator('#view-1 tr[data-vertex="9"]').click();
   const words = page.locator('#view-1 tr[data-vertex="9"] + tr.steps-row .steps-words');
   assert.ok(await words.isVisible(), 'the words are not on screen');

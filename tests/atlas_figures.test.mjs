@@ -73,7 +73,7 @@ test("view 7's outlines are dashed where a nearer triangle hides them", async ()
     // The red and green triangles' window corners, from the vertex table
     // (y up): red is nearest the eye, green next.
     const corners = (first) => [first, first + 1, first + 2].map((n) => section.querySelector(`tr[data-vertex="${n}"]`).children[6].textContent.replace(/[()]/g, '').split(', ').map(Number).slice(0, 2));
-    const legend = section.querySelector('figure.outside .legend').textContent;
+    const legend = section.querySelector('.picture-words .legend').textContent;
     return { runs, red: corners(7), green: corners(10), legend };
   });
   const hidden = shown.runs.filter((r) => r.hidden && r.length > 2);
@@ -132,7 +132,7 @@ test('a line or triangle wholly behind the eye is said to be dropped for that, b
 
 test("the outside view's legend names the orange of a cut frustum only when the frustum is cut", async () => {
   const { page, seen } = await open('view-1');
-  const legend = async () => page.$eval('#view-1 figure.outside .legend', (p) => [p.textContent, p.querySelector('.legend-cut').hidden]);
+  const legend = async () => page.$eval('#view-1 .picture-words .legend', (p) => [p.textContent, p.querySelector('.legend-cut').hidden]);
   // View 1 reaches to 1500 units: the frustum is cut short.
   const [cut, cutHidden] = await legend();
   assert.equal(cutHidden, false);

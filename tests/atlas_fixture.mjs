@@ -73,8 +73,13 @@ export async function open(fragment, dir = atlasDir) {
   page.on('request', (r) => seen.requests.push(r.url()));
   await page.goto(`${pathToFileURL(path.join(dir, 'index.html'))}#${fragment}`);
   await page.waitForFunction(() => window.atlas !== undefined);
+  await openTables(page);
   return { page, seen };
 }
+
+// Every table of every section open (a learner opens them one click at a
+// time; the page keeps them so for the visit).
+export const openTables = (page) => page.evaluate(() => document.querySelectorAll('main details.tables').forEach((d) => (d.open = true)));
 
 export const embedded = (page) => page.evaluate(() => JSON.parse(document.getElementById('atlas-data').textContent));
 
@@ -229,7 +234,7 @@ export async function assertConsistent(page, view) {
   const shown = await page.evaluate((v) => {
     const section = document.getElementById(`view-${v}`);
     return {
-      summary: section.querySelector(':scope > .summary').textContent,
+      summary: section.querySelector('.reading > .summary').textContent,
       // What the page says, but for the messages that quote a refused text.
       hiddenNote: section.querySelector('.depth-hidden').textContent,
       text: [...section.querySelectorAll('*')].filter((e) => !e.closest('.problem')).flatMap((e) => [...e.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent)).join(' '),

@@ -52,7 +52,7 @@ test("every number shown is explain's, digit for digit, and so is the page's own
     const far = page.locator(`#view-${view} .try input.value[data-field="far"]`);
     await far.fill(String(Number(await far.inputValue()) + 1));
     assert.equal(await triedShown(page, view), true, `view ${view}: tried`);
-    assert.equal(await page.locator(`#view-${view} > .summary`).textContent(), entry.record.summary);
+    assert.equal(await page.locator(`#view-${view} .reading > .summary`).textContent(), entry.record.summary);
     await assertConsistent(page, view);
     const colours = assertSamePicture(await pixelsOf(path.join(atlasDir, entry.picture)), await previewPixels(page), `view ${view}`);
     if (view !== '4') assert.ok(colours.has('255,0,0'), `view ${view}: no red among the samples`);
@@ -72,8 +72,8 @@ test('tried values show every fact of the view they make: view 1 at 20 degrees i
     await setField(page, view, field, value);
     const want = record(target);
     assert.deepEqual(await shownText(page, view), await explainText(target), `${view} as ${target}`);
-    assert.equal(await page.locator(`#view-${view} > .summary`).textContent(), want.record.summary);
-    assert.match(await page.locator(`#view-${view} > .caption`).textContent(), new RegExp(`^view ${view}, tried: `));
+    assert.equal(await page.locator(`#view-${view} .reading > .summary`).textContent(), want.record.summary);
+    assert.match(await page.locator(`#view-${view} .reading > .caption`).textContent(), new RegExp(`^view ${view}, tried: `));
     await assertConsistent(page, view);
     assertSamePicture(await pixelsOf(path.join(atlasDir, want.picture)), await previewPixels(page), `${view} as ${target}`);
     // The entries that differ from the recording are marked.
@@ -96,8 +96,8 @@ test('a learner can trust what is said: the recorded vertex under the real windo
   // View 7 tried at 40 degrees draws view 1: vertex 9's words, each where it belongs.
   await setField(page, '7', 'fovy', 40);
   await page.click('#view-7 tr[data-vertex="9"]');
-  const realNote = await page.locator('#view-7 figure.window .vertex-note').textContent();
-  const previewNote = await page.locator('#view-7 figure.preview .preview-note').textContent();
+  const realNote = await page.locator('#view-7 .vertex-note').textContent();
+  const previewNote = await page.locator('#view-7 .preview-note').textContent();
   assert.ok(realNote.startsWith('As recorded: Vertex 9, ') && realNote.includes(`window ${at('7')}`), realNote);
   assert.ok(previewNote.startsWith('Tried: Vertex 9, ') && previewNote.includes(`window ${at('1')}`), previewNote);
   await page.click('#view-7 .try button.try-reset');

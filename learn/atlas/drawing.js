@@ -197,7 +197,21 @@ export function createDrawing(rule) {
     controls.screenSpacePanning = true;
     controls.addEventListener('change', drawing.render);
     drawing.controls = controls;
+    drawing.setTouchTurns(drawing.touchTurns);
   };
+  // A finger on the outside view scrolls the page, as it does everywhere
+  // else, until the learner asks for it to turn the view; a mouse or pen
+  // always turns it. OrbitControls claims every touch, so touches are kept
+  // from it (a capture listener on its canvas runs first) and the browser
+  // is let to pan.
+  drawing.touchTurns = false;
+  drawing.setTouchTurns = (on) => {
+    drawing.touchTurns = on;
+    controlled.style.touchAction = on ? 'none' : 'manipulation';
+  };
+  controlled.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'touch' && !drawing.touchTurns) event.stopImmediatePropagation();
+  }, { capture: true });
   controlsAbout(new Vector3(0, 1, 0));
 
   // The keyboard turns the outside view as the mouse does: arrows turn it,

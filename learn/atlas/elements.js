@@ -76,3 +76,12 @@ export const hex = (rgb) => (byte(rgb[0]) << 16) | (byte(rgb[1]) << 8) | byte(rg
 // narrow, so that the page does not; it takes focus, so that a keyboard can
 // scroll it too.
 export const scrollBox = (label, ...children) => el('div', { class: 'scroll', tabindex: '0', role: 'region', 'aria-label': label }, ...children);
+
+// A table and its notes one click or key away: a disclosure whose state
+// memory keeps for the whole page (opening the vertices of one view opens
+// them on every view).
+export function disclosure(memory, name, title, ...children) {
+  const details = el('details', { class: `tables ${name}-tables` }, el('summary', {}, el('h3', { text: title })), ...children);
+  memory?.attach(name, details);
+  return details;
+}

@@ -48,12 +48,44 @@ function alikeOf(entry) {
   return `${parts.join('; ')}.`;
 }
 
+// Which tables a learner has opened, for every section, and kept for the
+// next visit where the browser lets a file keep anything.
+function tableMemory() {
+  const key = 'viewer-atlas-open-tables';
+  let open = new Set();
+  try {
+    const kept = JSON.parse(localStorage.getItem(key) ?? '[]');
+    if (Array.isArray(kept)) open = new Set(kept.filter((name) => typeof name === 'string'));
+  } catch {
+    // No storage, or something unreadable in it: every table starts closed.
+  }
+  const all = [];
+  return {
+    attach(name, details) {
+      details.open = open.has(name);
+      all.push([name, details]);
+      details.addEventListener('toggle', () => {
+        if (details.open === open.has(name)) return;
+        if (details.open) open.add(name);
+        else open.delete(name);
+        try {
+          localStorage.setItem(key, JSON.stringify([...open]));
+        } catch {
+          // Kept for this visit only.
+        }
+        for (const [other, d] of all) if (other === name) d.open = details.open;
+      });
+    },
+  };
+}
+const memory = tableMemory();
+
 const nav = document.getElementById('views');
 const main = document.getElementById('atlas');
 const sections = new Map(); // "view-N" -> { element, arrive }
 let emptyRun = null; // the link of a run of empty views, named once
 for (const entry of data.views) {
-  const section = createSection(entry, drawing, alikeOf(entry));
+  const section = createSection(entry, drawing, alikeOf(entry), memory);
   sections.set(`view-${entry.view}`, section);
   main.append(section.element);
   const empty = !entry.error && !entry.record.draws;
@@ -167,15 +199,17 @@ nav.addEventListener('click', (event) => {
 window.addEventListener('hashchange', route);
 route();
 
-// What stays on screen above the page as it scrolls (the header, and on a
-// wide screen the pictures), so that scrolling to a focused control keeps
+// What stays on screen above the page as it scrolls (the header on a wide
+// screen, the strip of pictures on a narrow one), so that scrolling to a focused control keeps
 // it clear of both.
 const header = document.querySelector('header');
 function measureSticky() {
   const root = document.documentElement.style;
   root.setProperty('--header', `${getComputedStyle(header).position === 'sticky' ? header.offsetHeight : 0}px`);
-  const panes = [...document.querySelectorAll('main > section:not([hidden]) .panes.workspace')][0];
-  const sticky = panes && getComputedStyle(panes).position === 'sticky' ? panes.offsetHeight : 0;
+  // Beside the reading column (a wide screen) the pictures cover none of it.
+  const panes = document.querySelector('main > section:not([hidden]) .panes.workspace');
+  const over = panes && getComputedStyle(panes).position === 'sticky' && getComputedStyle(panes.parentElement).display !== 'grid';
+  const sticky = over ? panes.offsetHeight : 0;
   root.setProperty('--sticky', `${sticky}px`);
 }
 new ResizeObserver(measureSticky).observe(document.body);

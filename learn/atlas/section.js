@@ -2,7 +2,7 @@
 // outside view, the Try panel, both matrices and the table of every vertex.
 // A drawing view shows one setting at a time, the recorded one or a tried
 // one, and every fact of the section comes from that one.
-import { css, el, matrixTable, noWebGL, pictureFigure, scrollBox, tuple, verdictOf, viewName } from './elements.js';
+import { css, disclosure, el, HEIGHT, matrixTable, noWebGL, pictureFigure, scrollBox, tuple, verdictOf, viewName, WIDTH } from './elements.js';
 import { fmt, noiseSentence, roundingNoise } from './numbers.js';
 import { createTryPanel } from './try_panel.js';
 import * as GL from './gl.js';
@@ -60,7 +60,7 @@ function sideWords(facts, tried) {
 // is the note on which views look the same (for the recording only); the
 // result arrives at the view (arrive(query, notes)) and shows its outside
 // view.
-function drawingSection(section, entry, drawing, alike) {
+function drawingSection(section, entry, drawing, alike, memory) {
   const view = entry.view;
   const record = entry.record;
   // kept: the tried values were kept from an earlier visit; switches: what
@@ -75,11 +75,12 @@ function drawingSection(section, entry, drawing, alike) {
   const previewSlot = el('div', { class: 'picture preview-slot' });
   const previewMark = el('div', { class: 'mark', hidden: '' });
   previewSlot.append(previewMark);
-  const previewFigure = el('figure', { class: 'preview', hidden: '' }, el('figcaption', { text: 'This page\u2019s own preview of the window for the tried values, drawn in the browser (not by the viewer)' }), previewSlot);
+  // The preview's place is kept while nothing is tried, so that the
+  // pictures stand where they will stand once a value is changed.
+  const previewWaiting = el('p', { class: 'preview-waiting', text: 'Change a value in the Try panel: this page\u2019s own preview of the window for it appears here, drawn in the browser (not by the viewer).' });
+  const previewFigure = el('figure', { class: 'preview' }, el('figcaption', { text: 'Preview of the tried values' }), previewSlot, previewWaiting);
   const vertexNote = el('p', { class: 'note vertex-note', text: 'Select a vertex in the table to mark it in the window and in the outside view, and to see each of its steps.' });
-  real.figure.append(vertexNote);
-  const previewNote = el('p', { class: 'note vertex-note preview-note' });
-  previewFigure.append(previewNote);
+  const previewNote = el('p', { class: 'note preview-note' });
   const steps = el('ol', { class: 'steps', 'aria-label': 'The selected vertex, step by step' });
   // A row of the vertex table of its own, under the selected vertex.
   // It starts with the vertex's words for the setting in force, which a
@@ -94,7 +95,8 @@ function drawingSection(section, entry, drawing, alike) {
   const alikeNote = el('p', { class: 'note alike', text: alike, hidden: '' });
   const noiseNote = el('p', { class: 'note rounding-noise', hidden: '' });
   const hiddenNote = el('p', { class: 'note depth-hidden' });
-  const outsideCaption = el('figcaption');
+  const outsideCaption = el('figcaption', { text: 'The scene from outside' });
+  const outsideSide = el('p', { class: 'note outside-side' });
   // The orange of a cut frustum, with its own words, shown only when cut.
   const legendCutLead = el('span');
   const legendCutText = el('span');
@@ -184,13 +186,12 @@ function drawingSection(section, entry, drawing, alike) {
     summary.textContent = facts.summary;
     // Which views look the same is a fact of the recording only.
     alikeNote.hidden = tried || !alike;
-    outsideCaption.textContent = `The scene from outside, seen from ${sideWords(facts, tried)}: drag to turn, wheel or pinch to zoom, right-drag or two fingers to pan`;
+    outsideSide.textContent = `Seen from ${sideWords(facts, tried)}: drag to turn, wheel or pinch to zoom, right-drag or two fingers to pan.`;
     panel.show(facts.calls, Setting.presetRow(view, v.tried ?? v.recorded));
-    previewFigure.hidden = !tried;
+    previewSlot.hidden = !tried;
+    previewWaiting.hidden = tried;
     workspace.classList.toggle('trying', tried);
-    real.figure.querySelector('figcaption').textContent = tried
-      ? 'The real window, as recorded: the recorded setting, not the tried one'
-      : 'The window, as the real viewer drew it (800 \u00d7 600)';
+    real.figure.querySelector('figcaption').textContent = tried ? 'The real window: recorded, not tried' : 'The real window (recorded)';
     ['projection', 'modelview'].forEach((key, k) => {
       const block = blocks[k];
       const matrix = facts[key];
@@ -304,11 +305,28 @@ function drawingSection(section, entry, drawing, alike) {
 
   const reset = el('button', { type: 'button', class: 'reset', text: 'Reset the outside view' });
   reset.addEventListener('click', () => drawing.reset(outside));
+  // On a touch screen one finger scrolls the page over the outside view,
+  // unless the learner turns this on; a mouse always turns it.
+  const touchTurn = el('button', { type: 'button', class: 'touch-turn', 'aria-pressed': 'false', text: 'Turn by touch' });
+  touchTurn.addEventListener('click', () => {
+    drawing.setTouchTurns(!drawing.touchTurns);
+    touchTurn.setAttribute('aria-pressed', String(drawing.touchTurns));
+  });
+  const enlargeButton = el('button', { type: 'button', class: 'enlarge', text: 'Enlarge the window' });
   const outsideFigure = el(
     'figure',
     { class: 'outside' },
     outsideCaption,
     canvasSlot,
+  );
+  // What the pictures show, in words: beside them on a wide screen, under
+  // the strip of them on a narrow one.
+  const pictureWords = el(
+    'div',
+    { class: 'picture-words' },
+    vertexNote,
+    previewNote,
+    outsideSide,
     el(
       'p',
       { class: 'legend' },
@@ -317,9 +335,31 @@ function drawingSection(section, entry, drawing, alike) {
       el('span', { class: 'swatch', style: `background:${css(colours.far_face)}` }), ' far face', legendCut,
       `; the selected vertex in black with its ray from the eye; what clipping keeps of a cut line or triangle outlined in black, its new vertices yellow. Over the window: ${OUTLINE_LEGEND}`,
     ),
-    reset,
   );
-  const workspace = el('div', { class: 'panes workspace' }, real.figure, previewFigure, outsideFigure);
+
+  // The window large: the picture in force, and with tried values the
+  // recorded one under it, each with its outline and mark.
+  const enlarged = el('dialog', { class: 'enlarged', 'aria-label': 'The window, enlarged' });
+  const copyOf = (slot, src, title) => {
+    const overlays = [...slot.querySelectorAll('.clip-outline, .mark')].map((node) => node.cloneNode(true));
+    return el('figure', {}, el('figcaption', { text: title }), el('div', { class: 'picture' }, el('img', { src, alt: title, width: String(WIDTH), height: String(HEIGHT) }), ...overlays));
+  };
+  const close = el('button', { type: 'button', class: 'close', text: 'Close' });
+  close.addEventListener('click', () => enlarged.close());
+  const enlarge = () => {
+    const pictures = [];
+    if (v.tried && drawing.previewRenderer && previewSlot.contains(drawing.previewRenderer.domElement)) {
+      pictures.push(copyOf(previewSlot, drawing.previewRenderer.domElement.toDataURL(), 'This page\u2019s preview of the tried values'));
+    }
+    pictures.push(copyOf(real.img.parentElement, real.img.src, v.tried ? 'The real window, as recorded (not the tried values)' : 'The real window, as the viewer drew it (800 \u00d7 600)'));
+    enlarged.replaceChildren(close, ...pictures);
+    enlarged.showModal();
+    close.focus();
+  };
+  enlargeButton.addEventListener('click', enlarge);
+  real.img.addEventListener('click', enlarge);
+  previewSlot.addEventListener('click', (event) => event.target.tagName === 'CANVAS' && enlarge());
+  const workspace = el('div', { class: 'panes workspace' }, real.figure, previewFigure, outsideFigure, el('p', { class: 'picture-buttons' }, touchTurn, reset, enlargeButton));
 
   const table = el('table', { class: 'vertices' });
   table.append(el('thead', {}, el('tr', {}, ...['#', 'vertex', 'world', 'eye', 'clip', 'normalised device', 'window (x, y, depth)', 'verdict', `depth, ideal rounding (${DEPTH_BITS}-bit)`].map((h) => el('th', { text: h })))));
@@ -377,9 +417,11 @@ function drawingSection(section, entry, drawing, alike) {
   // Skips to what a keyboard reader comes for, past the pictures and
   // fields: buttons, since the address is the page's route between views.
   depthBox.tabIndex = -1;
-  const skip = (label, target) => {
+  const openBeforeSkip = {};
+  const skip = (label, target, opens) => {
     const button = el('button', { type: 'button', class: 'skip', text: label });
     button.addEventListener('click', () => {
+      if (opens) openBeforeSkip[opens].open = true;
       const node = target();
       node.scrollIntoView({ block: 'center' });
       node.focus({ preventScroll: true });
@@ -394,44 +436,54 @@ function drawingSection(section, entry, drawing, alike) {
     ', ',
     skip('the Try panel', () => panel.element.querySelector('input.value')),
     ', ',
-    skip('the vertices', () => rows.find((tr) => tr.tabIndex === 0)),
+    skip('the vertices', () => rows.find((tr) => tr.tabIndex === 0), 'vertices'),
     ', ',
-    skip('the depth plot', () => depthBox),
+    skip('the depth plot', () => depthBox, 'depth'),
     '.',
   );
-  outsideFigure.insertBefore(el('p', { class: 'note keys', text: 'Keys, once the picture has focus (Tab to it): the arrow keys turn it, + and \u2212 zoom, Home resets.' }), reset);
+  pictureWords.insertBefore(el('p', { class: 'note keys', text: 'Keys, once the outside view has focus (Tab to it): the arrow keys turn it, + and \u2212 zoom, Home resets.' }), outsideSide.nextSibling);
 
   const matrixBlock = (title, block) => el('div', {}, el('h4', { text: title }), scrollBox(`${title} matrix`, block.table), block.calls, block.glu);
+  const tables = {
+    matrices: disclosure(memory, 'matrices', 'The matrices',
+      el('div', { class: 'matrices' }, matrixBlock('Projection', blocks[0]), matrixBlock('Modelview', blocks[1])),
+      el('p', { class: 'note', text: 'The tables are written row by row, as on paper; the m = {…} of a glMultMatrix call lists the same matrix column by column, as GL takes it.' }),
+      camera,
+      el('p', { class: 'note', text: `Viewport: ${record.viewport.join(', ')} (x, y, width, height).` }),
+    ),
+    vertices: disclosure(memory, 'vertices', 'Every vertex, from the world to the window',
+      scrollBox('Every vertex, from the world to the window', table),
+      noiseNote,
+    ),
+    clipped: disclosure(memory, 'clipped', 'What GL draws after clipping',
+      el('p', {
+        class: 'note',
+        text: 'A line or triangle that crosses a clip plane is cut there in clip coordinates, against −w ≤ x, y, z ≤ w, one plane after another (left, right, bottom, top, near, far); where an edge crosses a plane a new vertex is made, and the polygon that is left is what GL fills. The window shows it outlined, new vertices as dots.',
+      }),
+      clippedBox,
+    ),
+    depth: disclosure(memory, 'depth', 'The depth that is stored',
+      el('p', {
+        class: 'note',
+        text: `The last column of the vertex table is the ideal rounding of each inside vertex's window depth to ${DEPTH_BITS} bits, round(depth × ${2 ** DEPTH_BITS - 1}): within two steps of what a rasterizer stores. The buffer holds a vertex's depth only where the vertex is drawn; where another line or triangle hides it (its verdict says which), the pixel holds the hiding one's depth. How far along the line of sight one step of it reaches depends on the distance from the eye: for a box the same everywhere, for a frustum growing with the square of the distance, and the smaller the near distance, the coarser the far end. Two surfaces closer than a step there cannot be told apart.`,
+      }),
+      hiddenNote,
+      depthBox,
+    ),
+  };
+  openBeforeSkip.vertices = tables.vertices;
+  openBeforeSkip.depth = tables.depth;
+  // The pictures in one column and the reading in the other on a wide
+  // screen; on a narrow one the pictures are a strip above the reading.
   section.append(
     skips,
-    caption,
-    banner,
-    notes,
-    summary,
-    alikeNote,
-    workspace,
-    panel.element,
-    el('h3', { text: 'The matrices' }),
-    el('div', { class: 'matrices' }, matrixBlock('Projection', blocks[0]), matrixBlock('Modelview', blocks[1])),
-    el('p', { class: 'note', text: 'The tables are written row by row, as on paper; the m = {…} of a glMultMatrix call lists the same matrix column by column, as GL takes it.' }),
-    camera,
-    el('p', { class: 'note', text: `Viewport: ${record.viewport.join(', ')} (x, y, width, height).` }),
-    el('h3', { text: 'Every vertex, from the world to the window' }),
-    scrollBox('Every vertex, from the world to the window', table),
-    noiseNote,
-    el('h3', { text: 'What GL draws after clipping' }),
-    el('p', {
-      class: 'note',
-      text: 'A line or triangle that crosses a clip plane is cut there in clip coordinates, against −w ≤ x, y, z ≤ w, one plane after another (left, right, bottom, top, near, far); where an edge crosses a plane a new vertex is made, and the polygon that is left is what GL fills. The window shows it outlined, new vertices as dots.',
-    }),
-    clippedBox,
-    el('h3', { text: 'The depth that is stored' }),
-    el('p', {
-      class: 'note',
-      text: `The last column above is the ideal rounding of each inside vertex's window depth to ${DEPTH_BITS} bits, round(depth × ${2 ** DEPTH_BITS - 1}): within two steps of what a rasterizer stores. The buffer holds a vertex's depth only where the vertex is drawn; where another line or triangle hides it (its verdict says which), the pixel holds the hiding one's depth. How far along the line of sight one step of it reaches depends on the distance from the eye: for a box the same everywhere, for a frustum growing with the square of the distance, and the smaller the near distance, the coarser the far end. Two surfaces closer than a step there cannot be told apart.`,
-    }),
-    hiddenNote,
-    depthBox,
+    el(
+      'div',
+      { class: 'layout' },
+      el('div', { class: 'pictures' }, workspace, pictureWords),
+      el('div', { class: 'reading' }, caption, banner, notes, summary, alikeNote, panel.element, ...Object.values(tables)),
+    ),
+    enlarged,
   );
   panel.fill(v.recorded);
   update();
@@ -443,6 +495,7 @@ function drawingSection(section, entry, drawing, alike) {
     // returning: the view was not the one on show.
     arrive(query, linkNotes = [], returning = true) {
       drawing.show(outside, canvasSlot, () => drawing.reset(outside));
+      touchTurn.setAttribute('aria-pressed', String(drawing.touchTurns));
       if (drawing.previewRenderer) previewSlot.prepend(drawing.previewRenderer.domElement);
       else if (!previewSlot.querySelector('.no-webgl')) previewSlot.prepend(noWebGL('the preview'));
       if (query !== null) {
@@ -478,7 +531,7 @@ function emptySection(section, entry) {
 
 // The section of one view: { element, arrive } (arrive is null for a view
 // that draws nothing or whose recording failed).
-export function createSection(entry, drawing, alike = '') {
+export function createSection(entry, drawing, alike = '', memory = null) {
   const element = el('section', { id: `view-${entry.view}`, class: 'view', hidden: '' });
   const name = viewName(entry.view);
   // The heading takes the focus when the navigation opens the section, so
@@ -486,7 +539,7 @@ export function createSection(entry, drawing, alike = '') {
   element.append(el('h2', { text: name[0].toUpperCase() + name.slice(1), tabindex: '-1' }));
   let arrive = null;
   if (entry.error) element.append(el('p', { class: 'failed', text: `Recording this view failed: ${entry.error}` }));
-  else if (entry.record.draws) arrive = drawingSection(element, entry, drawing, alike).arrive;
+  else if (entry.record.draws) arrive = drawingSection(element, entry, drawing, alike, memory).arrive;
   else {
     emptySection(element, entry);
     // Which views look the same, after the caption and summary.
