@@ -82,7 +82,7 @@ test("view 7's outlines are dashed where a nearer triangle hides them", async ()
   for (const run of hidden) {
     assert.ok(insidePolygon(run.mid, shown.red) || insidePolygon(run.mid, shown.green), `hidden run at ${run.mid} outside the red ${JSON.stringify(shown.red)} and green ${JSON.stringify(shown.green)} triangles`);
   }
-  assert.match(shown.legend, /solid where the window shows it, dashed where another surface wins the depth test there \(a nearer one, unless far lies nearer than near\)/);
+  assert.match(shown.legend, /solid where the window shows it and dashed where another surface wins the depth test there \(a nearer one, unless far lies nearer than near\)/);
   await page.close();
   assert.deepEqual(seen.errors, []);
 });

@@ -404,10 +404,14 @@ test("the depth plot's triangles sit at their corners' mean depth along the line
       assert.ok(Math.abs(t.farthest - Math.max(...depths)) <= 1e-4 * Math.max(1, Math.abs(mean)));
       assert.equal(t.inside, mean >= Math.min(near, far) && mean <= Math.max(near, far));
       const words = Depth.triangleDepthWords(t, NAMES[3 + k], facts.perspective, near, far);
-      const read = /^the (\w+ triangle): depth along the line of sight (\S+) on average, its corners from (\S+) to (\S+): (.+?)(?:; one step of the buffer spans (\S+) units there)?$/.exec(words);
+      const read = /^the (\w+ triangle): depth along the line of sight (\S+) on average, (?:its corners from (\S+) to (\S+)|all its corners at (\S+)): (.+?)(?:; one step of the buffer spans (\S+) units there)?$/.exec(words);
       assert.ok(read, words);
-      assert.deepEqual([read[1], read[5], read[6] !== undefined], [NAMES[3 + k], depthRelation(Math.min(...depths), Math.max(...depths), facts.perspective, near, far), t.inside], `${JSON.stringify(state)}: ${words}`);
-      seen.add(read[5].replace(/-?\d[\d.e+-]*/g, 'N'));
+      // One depth is said as one only when the corners print alike.
+      const [low, high] = [Math.min(...depths), Math.max(...depths)].map(fmt);
+      assert.equal(read[5] !== undefined, low === high, words);
+      read.splice(3, 3);
+      assert.deepEqual([read[1], read[3], read[4] !== undefined], [NAMES[3 + k], depthRelation(Math.min(...depths), Math.max(...depths), facts.perspective, near, far), t.inside], `${JSON.stringify(state)}: ${words}`);
+      seen.add(read[3].replace(/-?\d[\d.e+-]*/g, 'N'));
     });
   }
   // Every relation occurs among the settings.

@@ -73,5 +73,7 @@ export function triangleDepthWords(t, name, perspective, near, far) {
   // Wholly before or beyond both, or touching one plane at a corner only.
   else relation = `wholly outside near ${fmt(near)} \u2026 far ${fmt(far)}: clipping drops it`;
   const step = t.inside ? `; one step of the buffer spans ${fmt(t.step)} units there` : '';
-  return `the ${name}: depth along the line of sight ${fmt(t.distance)} on average, its corners from ${fmt(dmin)} to ${fmt(dmax)}: ${relation}${step}`;
+  // A triangle square to the line of sight has its corners at one depth.
+  const corners = fmt(dmin) === fmt(dmax) ? `all its corners at ${fmt(dmin)}` : `its corners from ${fmt(dmin)} to ${fmt(dmax)}`;
+  return `the ${name}: depth along the line of sight ${fmt(t.distance)} on average, ${corners}: ${relation}${step}`;
 }

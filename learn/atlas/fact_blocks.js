@@ -22,7 +22,7 @@ const CLUSTER_PIXELS = 8;
 
 // What the outside view's legend says of the outline.
 export const OUTLINE_LEGEND =
-  'what clipping keeps of a cut line or triangle outlined in black, solid where the window shows it, dashed where another surface wins the depth test there (a nearer one, unless far lies nearer than near); its new vertices as yellow dots, with a count beside a dot that stands for several within 8 pixels of each other.';
+  'the same outline is solid where the window shows it and dashed where another surface wins the depth test there (a nearer one, unless far lies nearer than near); its new vertices are yellow dots, with a count beside a dot that stands for several within 8 pixels of each other.';
 
 // The outline of what clipping leaves of each cut triangle and line, over a
 // picture of the window (800 x 600, y from the bottom). With the vertices

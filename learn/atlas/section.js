@@ -333,7 +333,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
       el('span', { class: 'swatch', style: `background:${css(colours.eye)}` }), ' the eye and where it looks; ',
       'the view volume in black, its ', el('span', { class: 'swatch', style: `background:${css(colours.near_face)}` }), ' near face and ',
       el('span', { class: 'swatch', style: `background:${css(colours.far_face)}` }), ' far face', legendCut,
-      `; the selected vertex in black with its ray from the eye; what clipping keeps of a cut line or triangle outlined in black, its new vertices yellow. Over the window: ${OUTLINE_LEGEND}`,
+      `; the selected vertex in black with its ray from the eye; what clipping keeps of a cut line or triangle outlined in black, its new vertices yellow. Over the window, ${OUTLINE_LEGEND}`,
     ),
   );
 
