@@ -84,9 +84,13 @@ test('a wide workspace: the pictures in a column that stays beside the reading, 
     await page.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-1`);
     await page.waitForFunction(() => window.atlas && window.atlas.shown);
     const untried = await layoutOf(page, '1');
+    // The field typed in stays where it is on screen as the banner of tried
+    // values appears above it.
     const near = page.locator('#view-1 .try input.value[data-field="near"]');
-    await near.fill('30');
     await near.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+    const still = (await near.boundingBox()).y;
+    await near.fill('30');
+    assert.ok(Math.abs((await near.boundingBox()).y - still) <= 1, `${width} × ${height}: the near field moved from ${still} to ${(await near.boundingBox()).y}`);
     const shown = await layoutOf(page, '1');
     const what = `${width} × ${height}: ${JSON.stringify(shown)}`;
     // The reading column is beside the pictures, never under them, and has

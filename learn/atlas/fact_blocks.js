@@ -55,7 +55,11 @@ export function outlineOf(clipped, viewport, vertices = null) {
     const [cx, cy] = [0, 1].map((k) => cluster.reduce((sum, p) => sum + p[k], 0) / cluster.length);
     svg.append(svgElement('circle', { cx, cy, r: '6', 'data-count': String(cluster.length) }));
     if (cluster.length > 1) {
-      const count = svgElement('text', { x: cx + 9, y: cy - 7, class: 'count', style: 'font: bold 16px sans-serif; fill: #000; stroke: #ff0; stroke-width: 3; paint-order: stroke' });
+      // In the window's 800 units: 11 px or more on a phone's picture.
+      // Kept inside the picture: below a dot at its top edge, left of one
+      // at its right edge.
+      const [x, anchor] = cx > 700 ? [cx - 10, 'end'] : [cx + 10, 'start'];
+      const count = svgElement('text', { x, y: cy < 60 ? cy + 52 : cy - 10, 'text-anchor': anchor, class: 'count', style: 'font: bold 52px sans-serif; fill: #000; stroke: #ff0; stroke-width: 8; paint-order: stroke' });
       count.textContent = `\u00d7${cluster.length}`;
       svg.append(count);
     }

@@ -186,7 +186,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
     summary.textContent = facts.summary;
     // Which views look the same is a fact of the recording only.
     alikeNote.hidden = tried || !alike;
-    outsideSide.textContent = `Seen from ${sideWords(facts, tried)}: drag to turn, wheel or pinch to zoom, right-drag or two fingers to pan.`;
+    outsideSide.textContent = `Seen from ${sideWords(facts, tried)}. With a mouse: drag to turn, wheel to zoom, right-drag to pan. By touch: press Turn by touch, then drag to turn, pinch to zoom, two fingers to pan.`;
     panel.show(facts.calls, Setting.presetRow(view, v.tried ?? v.recorded));
     previewSlot.hidden = !tried;
     previewWaiting.hidden = tried;
@@ -209,7 +209,8 @@ function drawingSection(section, entry, drawing, alike, memory) {
       });
       cells[7].textContent = verdictOf(vertex);
       cells[8].textContent = vertex.depth_buffer === null || vertex.depth_buffer === undefined ? '\u2014' : String(vertex.depth_buffer);
-      rows[i].classList.toggle('out', !vertex.visible);
+      rows[i].classList.toggle('out', !vertex.inside);
+      rows[i].classList.toggle('hidden-by', Boolean(vertex.inside && vertex.hidden_by));
     });
     const noise = roundingNoise(GL.printedTuples(facts.vertices, facts.clipped));
     noiseNote.hidden = noise === null;
@@ -266,11 +267,19 @@ function drawingSection(section, entry, drawing, alike, memory) {
       v.edited = key;
       v.notes = [];
       v.kept = false;
+      // The note on a switch of kind is about the values it made.
+      panel.setSwitchNote('');
       const { candidate, unreadable } = panel.read();
       const found = Object.keys(unreadable).length ? unreadable : Setting.problems(candidate, key);
       panel.showProblems(found);
       if (!Object.keys(found).length) take(candidate); // else the last good setting stays
+      // The field typed in stays where it is on screen, though the banner
+      // of tried values may appear above it.
+      const field = document.activeElement;
+      const before = field?.getBoundingClientRect().top;
       update();
+      const after = field?.getBoundingClientRect().top;
+      if (field && section.contains(field) && Math.abs(after - before) > 0.5) window.scrollBy(0, after - before);
       if (!Object.keys(found).length) keepAddress();
     },
     switched(to) {
@@ -319,8 +328,8 @@ function drawingSection(section, entry, drawing, alike, memory) {
     outsideCaption,
     canvasSlot,
   );
-  // What the pictures show, in words: beside them on a wide screen, under
-  // the strip of them on a narrow one.
+  // What the pictures show, in words, at the top of the reading: beside
+  // them on a wide screen, under the strip of them on a narrow one.
   const pictureWords = el(
     'div',
     { class: 'picture-words' },
@@ -452,6 +461,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
       el('p', { class: 'note', text: `Viewport: ${record.viewport.join(', ')} (x, y, width, height).` }),
     ),
     vertices: disclosure(memory, 'vertices', 'Every vertex, from the world to the window',
+      el('p', { class: 'note', text: 'Select a row to mark its vertex in the pictures and see its steps. Keys: the table is one Tab stop; \u2191 and \u2193, Home and End move between rows, a vertex\u2019s number goes to it, Enter or Space selects.' }),
       scrollBox('Every vertex, from the world to the window', table),
       noiseNote,
     ),
@@ -480,8 +490,8 @@ function drawingSection(section, entry, drawing, alike, memory) {
     el(
       'div',
       { class: 'layout' },
-      el('div', { class: 'pictures' }, workspace, pictureWords),
-      el('div', { class: 'reading' }, caption, banner, notes, summary, alikeNote, panel.element, ...Object.values(tables)),
+      el('div', { class: 'pictures' }, workspace),
+      el('div', { class: 'reading' }, caption, banner, notes, summary, alikeNote, pictureWords, panel.element, ...Object.values(tables)),
     ),
     enlarged,
   );
