@@ -356,7 +356,7 @@ test('views say what they are; the keyboard turns the outside view; a vertex sho
   const { page, seen } = await open('view-7');
   const links = await page.$$eval('nav a', (a) => a.map((x) => x.textContent));
   assert.deepEqual(links, ['1 · perspective 40°', '2 · box 15 × 15, 45 away', '3 · box 15 × 15, 90 away', '4 · box 15 × 15, 300 away',
-    '5 · box 20 × 5, 45 away', '6 · perspective 40°', '7 · perspective 20°', '8–13 · empty', 'default · box 15 × 15, 90 away', 'compare']);
+    '5 · box 20 × 5, 45 away', '6 · perspective 40°', '7 · perspective 20°', '8–13 · empty', 'default · box 15 × 15, 90 away', 'compare', 'lesson · 8 steps']);
   for (const [view, said] of [['1', /view 6 is identical to this view/], ['2', /view 3 and the default view show the same window, pixel for pixel, from other matrices/], ['10', /none of them draws anything/]]) {
     await page.evaluate((v) => (location.hash = `view-${v}`), view);
     assert.match(await page.locator(`#view-${view} .alike`).textContent(), said, `view ${view}`);

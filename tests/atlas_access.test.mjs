@@ -14,7 +14,7 @@ import { atlasDir, browser, open, setField, test, top } from './atlas_fixture.mj
 test('axe-core, every rule, finds nothing critical or serious on any section; no sideways scroll on a phone or a tablet', async () => {
   const { page, seen } = await open('view-1');
   await page.addScriptTag({ path: path.join(top, 'node_modules', 'axe-core', 'axe.min.js') });
-  const fragments = [...views.map((v) => `view-${v}`), 'compare-2-3', 'compare-1-8', 'view-1?try=ortho&left=-5&right=5&bottom=-4&top=4&near=1&far=200&eye=15,20,45&centre=0,5,0&up=0,1,0', 'view-2?try=persp&fovy=%', 'view-99?try=frustum'];
+  const fragments = [...views.map((v) => `view-${v}`), 'compare-2-3', 'compare-1-8', 'view-1?try=ortho&left=-5&right=5&bottom=-4&top=4&near=1&far=200&eye=15,20,45&centre=0,5,0&up=0,1,0', 'view-2?try=persp&fovy=%', 'view-99?try=frustum', 'lesson-4?done=1.2'];
   for (const fragment of fragments) {
     await page.evaluate((f) => (location.hash = f), fragment);
     if (fragment === 'view-1') await setField(page, '1', 'near', '0'); // a refused value on show
@@ -36,7 +36,7 @@ test('axe-core, every rule, finds nothing critical or serious on any section; no
     const small = await browser.newPage({ viewport: { width, height } });
     await small.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-1`);
     await small.waitForFunction(() => window.atlas && window.atlas.shown);
-    for (const fragment of [...views.map((v) => `view-${v}`), 'compare-2-3']) {
+    for (const fragment of [...views.map((v) => `view-${v}`), 'compare-2-3', 'lesson-1', 'lesson-6']) {
       await small.evaluate((f) => (location.hash = f), fragment);
       const wide = await small.evaluate(() => document.documentElement.scrollWidth);
       assert.ok(wide <= width, `${fragment} at ${width} × ${height}: ${wide} px wide`);
@@ -294,4 +294,84 @@ test('on a phone with tried values, the selected vertex is put in words beside i
   assert.ok(await words.isVisible(), 'the words are not on screen');
   assert.match(await words.textContent(), /^Tried: Vertex 9, red triangle, apex, at \(0, 15, 10\): window \(/);
   await context.close();
+});
+
+test('the lesson: from the navigation by keyboard, each step solved by its own solution, the progress kept in the link; on a phone too', async () => {
+  const { page, seen } = await open('');
+  await page.setViewportSize({ width: 1366, height: 768 });
+  const focused = () => page.evaluate(() => (document.activeElement.textContent ?? '').trim().slice(0, 40));
+  for (let i = 0; i < 20 && !(await focused()).startsWith('lesson'); ++i) await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => location.hash === '#lesson-1' && document.activeElement.id === 'lesson-title');
+  const tabTo = async (text) => {
+    for (let i = 0; i < 30 && !(await focused()).startsWith(text); ++i) await page.keyboard.press('Tab');
+    assert.ok((await focused()).startsWith(text), `no Tab stop "${text}"`);
+  };
+  for (let n = 1; n <= 8; ++n) {
+    const view = await page.evaluate(() => document.querySelector('main > section:not([hidden])').id);
+    assert.equal(await page.locator(`#${view} .lesson h3`).textContent(), await page.locator('#lesson-title').textContent());
+    assert.match(await page.locator('.lesson-check').textContent(), /^Not yet\. /, `step ${n} starts undone`);
+    // The solution, by keyboard: open it, try it.
+    await tabTo('The solution');
+    await page.keyboard.press('Enter');
+    await tabTo('Try the solution');
+    await page.keyboard.press('Enter');
+    assert.match(await page.locator('.lesson-check').textContent(), /^Done\. /, `step ${n}: ${await page.locator('.lesson-check').textContent()}`);
+    const done = Array.from({ length: n }, (_, k) => k + 1).join('.');
+    assert.match(await page.evaluate(() => location.hash), new RegExp(`^#lesson-${n}\\?done=${done.replace(/\./g, '\\.')}(&try=|$)`));
+    if (n < 8) {
+      await tabTo('The next step');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction((k) => location.hash.startsWith(`#lesson-${k}?`) && document.activeElement.id === 'lesson-title', n + 1);
+    }
+  }
+  // The link keeps the progress: every step ticked after a reload.
+  await page.reload();
+  await page.waitForFunction(() => window.atlas && window.atlas.shown);
+  assert.equal(await page.locator('.lesson-steps a[aria-label$=", done"]').count(), 8);
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+
+  // A phone: each step's panel is there, no page scrolls sideways, and the
+  // next step is a tap away.
+  const context = await browser.newContext({ viewport: { width: 375, height: 667 }, isMobile: true, hasTouch: true });
+  const phone = await context.newPage();
+  await phone.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#lesson-1?done=2`);
+  await phone.waitForFunction(() => window.atlas && window.atlas.shown);
+  for (let n = 1; n <= 8; ++n) {
+    assert.match(await phone.locator('#lesson-title').textContent(), new RegExp(`^Step ${n} of 8: `));
+    assert.ok(await phone.locator('.lesson-task').isVisible());
+    assert.ok(await phone.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `step ${n} scrolls sideways`);
+    if (n < 8) {
+      await phone.locator('.lesson-next').tap();
+      await phone.waitForFunction((k) => location.hash.startsWith(`#lesson-${k}?done=2`) && document.getElementById('lesson-title').textContent.startsWith(`Step ${k} `), n + 1);
+    }
+  }
+  await context.close();
+});
+
+test('a new vertex of clipping can be selected: where it lies in the world, its steps and its mark', async () => {
+  const { page, seen } = await open('view-5');
+  // View 5's top plane lies at y = 5 in the world (the camera looks down the
+  // z axis from the origin's side): every new vertex it makes on the red
+  // triangle lies on it and on that triangle's plane, z = 10.
+  const buttons = page.locator('#view-5 .clipped-primitive[data-vertices="7,8,9"] button.select-new');
+  assert.ok((await buttons.count()) >= 2);
+  for (let i = 0; i < (await buttons.count()); ++i) {
+    await buttons.nth(i).click();
+    assert.equal(await buttons.nth(i).getAttribute('aria-pressed'), 'true');
+    const note = await page.locator('#view-5 .vertex-note').textContent();
+    const [, x, y, z] = /at \((\S+), (\S+), (\S+)\) in the world/.exec(note) ?? [];
+    assert.ok(Math.abs(Number(y) - 5) < 1e-4 && Math.abs(Number(z) - 10) < 1e-4 && Math.abs(Number(x)) <= 10, note);
+    const steps = await page.$$eval('#view-5 tr.new-steps li', (items) => items.map((li) => li.textContent));
+    assert.equal(steps.length, 5);
+    assert.match(steps[0], /crosses the top plane, y = w$/);
+    assert.ok(await page.locator('#view-5 figure.window .mark').isVisible());
+  }
+  // A vertex of the table then takes the selection back.
+  await page.click('#view-5 tr[data-vertex="9"]');
+  assert.equal(await page.locator('#view-5 button.select-new[aria-pressed="true"]').count(), 0);
+  assert.ok(await page.locator('#view-5 tr.new-steps').isHidden());
+  await page.close();
+  assert.deepEqual(seen.errors, []);
 });

@@ -1,7 +1,9 @@
 // The comparison of two views: their windows side by side, whether they are
 // the same pixel for pixel, and the entries of their matrices that differ.
 import { differ, el, matrixTable, pictureFigure, scrollBox, viewName } from './elements.js';
+import { comparisonWords } from './comparing.js';
 import { fmt } from './numbers.js';
+import * as Setting from './setting.js';
 
 function differences(name, a, b) {
   const found = [];
@@ -56,6 +58,10 @@ export function createComparison(entries, open) {
     }
     const found = [...differences('projection', ea.record.projection, eb.record.projection), ...differences('modelview', ea.record.modelview, eb.record.modelview)];
     verdict.append(el('p', { class: 'differences', text: found.length ? `Entries that differ: ${found.join('; ')}.` : 'The matrices are identical.' }));
+    // Why, from the two settings.
+    const scene = { vertices: ea.record.vertices, viewport: ea.record.viewport };
+    const why = comparisonWords(Setting.stateOf(ea.record), Setting.stateOf(eb.record), viewName(a), viewName(b), scene);
+    verdict.append(el('div', { class: 'why' }, el('h3', { text: 'Why' }), ...why.map((text) => el('p', { text }))));
     for (const [title, key] of [['Projection', 'projection'], ['Modelview', 'modelview']]) {
       body.append(
         el('h3', { text: title }),

@@ -80,8 +80,11 @@ function clustersOf(points) {
 }
 
 // The list of what clipping leaves: for each cut primitive its vertices, old
-// and new, with their clip, device and window coordinates.
-export function clippedList(clipped, vertices) {
+// and new, with their clip, device and window coordinates. A new vertex is
+// a button: select({ first, at }) selects it (first: its primitive's first
+// vertex, at: its place in the kept polygon); `selected` is the one
+// selected, if any.
+export function clippedList(clipped, vertices, select = null, selected = null) {
   if (!clipped.length) return [el('p', { class: 'note', text: 'No primitive crosses a clip plane: every line and triangle is drawn whole.' })];
   return clipped.map((c) => {
     const name = `The ${primitiveName(vertices, c.vertices[0])} (vertices ${c.vertices.join(', ')})`;
@@ -101,14 +104,31 @@ export function clippedList(clipped, vertices) {
     const table = el('table', { class: 'clipped' });
     table.append(el('thead', {}, el('tr', {}, ...['vertex', 'clip', 'device', 'window'].map((h) => el('th', { scope: 'col', text: h })))));
     const body = el('tbody');
-    for (const r of c.result) {
-      const what = r.vertex === null ? `new, on the ${r.made_by} plane` : `${r.vertex} (${vertexName(vertices, r.vertex - 1)})`;
-      body.append(el('tr', { class: r.vertex === null ? 'new' : '' }, el('th', { scope: 'row', text: what }), ...[r.clip, r.ndc, r.window].map((x) => el('td', { text: tuple(x) }))));
-    }
+    c.result.forEach((r, at) => {
+      const cells = [r.clip, r.ndc, r.window].map((x) => el('td', { text: tuple(x) }));
+      if (r.vertex !== null) {
+        body.append(el('tr', {}, el('th', { scope: 'row', text: `${r.vertex} (${vertexName(vertices, r.vertex - 1)})` }), ...cells));
+        return;
+      }
+      const pressed = selected?.first === c.vertices[0] && selected.at === at;
+      const button = el('button', { type: 'button', class: 'select-new', 'aria-pressed': String(pressed), text: `new, on the ${r.made_by} plane` });
+      if (select) button.addEventListener('click', () => select({ first: c.vertices[0], at }));
+      body.append(el('tr', { class: 'new', 'data-new': `${c.vertices[0]}.${at}` }, el('th', { scope: 'row' }, button), ...cells));
+    });
     table.append(body);
     block.append(head, scrollBox(`${name}, as clipped`, table));
     return block;
   });
+}
+
+// A new vertex of clipping in words, and its mark's place: where it lies
+// in the world (found by taking its clip coordinates back through the
+// inverse of projection x modelview) and in the window.
+export function newVertexWords(made, world, primitive, viewport) {
+  const [vx, vy, vw, vh] = viewport;
+  const w = made.window;
+  const text = `New vertex of the ${primitive}, made where one of its edges crosses the ${made.made_by} plane, at ${world ? tuple(world) : 'no point (the matrices have no inverse)'} in the world: window (${fmt(w[0])}, ${fmt(w[1])}), depth ${fmt(w[2])}; a corner of what clipping keeps, drawn.`;
+  return { text, at: { left: (100 * (w[0] - vx)) / vw, top: (100 * (vh - (w[1] - vy))) / vh } };
 }
 
 // What a vertex of the scene is, in words: an axis's origin or far end (the

@@ -7,6 +7,8 @@ import { createComparison } from './compare.js';
 import { createDrawing } from './drawing.js';
 import { el, viewName } from './elements.js';
 import { fmt } from './numbers.js';
+import * as Lesson from './lesson.js';
+import { createLessonPanel } from './lesson_panel.js';
 import { createSection } from './section.js';
 import * as Setting from './setting.js';
 
@@ -105,6 +107,13 @@ const comparison = createComparison(data.views, (a, b) => {
 sections.set('compare', { element: comparison.element, arrive: null });
 main.append(comparison.element);
 nav.append(el('a', { href: '#compare-2-3', text: 'compare', 'data-sections': 'compare' }));
+nav.append(el('a', { href: '#lesson-1', class: 'lesson-link', text: `lesson \u00b7 ${Lesson.STEPS.length} steps`, 'data-sections': 'lesson' }));
+
+// The recordings' facts that the lesson's steps compare with.
+const recordings = new Map(
+  data.views.filter((e) => !e.error).map((e) => [e.view, { state: e.record.draws ? Setting.stateOf(e.record) : null, draws: e.record.draws, picture: e.picture_sha256, noneInside: e.record.draws && e.record.vertices.every((v) => !v.inside) }]),
+);
+const lessonPanel = createLessonPanel(recordings);
 
 // What the address asks for that the page does not apply, said above the
 // sections.
@@ -124,6 +133,44 @@ const shown = (text) => (text.length > MAX_SHOWN ? `${text.slice(0, MAX_SHOWN)}\
 
 let shownKey = null; // the section on show
 
+// The section `key` on show, and the navigation's link `current` marked.
+function showOnly(key, current) {
+  for (const [name, s] of sections) s.element.hidden = name !== key;
+  for (const link of nav.children) {
+    if (link.dataset.sections.split(' ').includes(current)) link.setAttribute('aria-current', 'page');
+    else link.removeAttribute('aria-current');
+  }
+}
+
+// A step of the lesson (#lesson-N, with the steps done and any tried
+// values after it: #lesson-3?done=1.2&try=...): its view's section with
+// the lesson's panel at the top of its reading, the values of the link in
+// force, or else the recorded ones.
+function showLesson(n, query, notes) {
+  const step = Lesson.stepOf(n);
+  const key = `view-${step.view}`;
+  const section = sections.get(key);
+  const params = query.split('&').filter((part) => part !== '');
+  const doneParam = params.find((part) => part.startsWith('done='));
+  const done = Lesson.doneOf(doneParam ? decoded(doneParam.slice('done='.length)) : '');
+  const values = params.filter((part) => !part.startsWith('done=')).join('&');
+  routeNote.hidden = true;
+  routeNote.textContent = '';
+  showOnly(key, 'lesson');
+  const returning = shownKey !== `lesson-${n}`;
+  shownKey = `lesson-${n}`;
+  // A new step takes the focus to its title when the focus was on the
+  // lesson's own links.
+  const focus = returning && lessonPanel.element.contains(document.activeElement);
+  lessonPanel.show(n, done, section.drawn);
+  if (focus) lessonPanel.element.querySelector('h3').focus({ preventScroll: true });
+  const address = (tried) => {
+    const kept = [lessonPanel.done().length ? `done=${Lesson.doneText(lessonPanel.done())}` : '', tried].filter(Boolean);
+    return `lesson-${n}${kept.length ? `?${kept.join('&')}` : ''}`;
+  };
+  section.arrive(values, notes, returning, { address, updated: (state) => lessonPanel.update(state) });
+}
+
 // The address: #view-N, #view-N?try=... (a tried setting), or #compare-A-B;
 // anything else shows view 1, recorded. What is not applied is named.
 function route() {
@@ -142,12 +189,21 @@ function route() {
   }
   const hash = decoded(at < 0 ? text : text.slice(0, at)) ?? '';
   const query = at < 0 ? null : text.slice(at + 1);
+  const lesson = /^lesson-(\d{1,3})$/.exec(hash);
+  if (lesson && Lesson.stepOf(Number(lesson[1]))) {
+    showLesson(Number(lesson[1]), query ?? '', notes);
+    return;
+  }
+  lessonPanel.hide();
+  if (lesson || /^lesson-/.test(hash)) notes.push(`There is no step ${shown(hash.slice('lesson-'.length))} of the lesson: view 1 is shown, as recorded.`);
   const compare = /^compare-(\d+)-(\d+)$/.exec(hash);
   const asked = /^view-(.*)$/.exec(hash);
   let key = 'view-1';
   if (compare && comparison.has(compare[1], compare[2])) key = 'compare';
   else if (sections.has(hash) && hash !== 'compare') key = hash;
-  else if (compare) notes.push(`There is no comparison of view ${shown(compare[1])} with view ${shown(compare[2])}: view 1 is shown, as recorded.`);
+  else if (lesson || /^lesson-/.test(hash)) {
+    // said above
+  } else if (compare) notes.push(`There is no comparison of view ${shown(compare[1])} with view ${shown(compare[2])}: view 1 is shown, as recorded.`);
   else if (asked) notes.push(`There is no view ${shown(asked[1])}: view 1 is shown, as recorded.`);
   else if (raw !== '') notes.push(`The address \u201c#${shown(raw)}\u201d names no view: view 1 is shown, as recorded.`);
   const section = sections.get(key);
@@ -162,11 +218,7 @@ function route() {
   }
   routeNote.hidden = notes.length === 0 || applies;
   routeNote.textContent = applies ? '' : notes.join(' ');
-  for (const [name, s] of sections) s.element.hidden = name !== key;
-  for (const link of nav.children) {
-    if (link.dataset.sections.split(' ').includes(key)) link.setAttribute('aria-current', 'page');
-    else link.removeAttribute('aria-current');
-  }
+  showOnly(key, key);
   const returning = key !== shownKey;
   shownKey = key;
   if (key === 'compare') comparison.show(compare[1], compare[2]);
@@ -186,7 +238,7 @@ nav.addEventListener('click', (event) => {
   const to = link.getAttribute('href');
   // The focus goes to the section's heading once it is shown, so that the
   // next Tab goes on inside it rather than through the rest of the links.
-  const focusHeading = () => document.querySelector('main > section:not([hidden]) > h2')?.focus({ preventScroll: true });
+  const focusHeading = () => (document.querySelector('main > section:not([hidden]) .lesson h3') ?? document.querySelector('main > section:not([hidden]) > h2'))?.focus({ preventScroll: true });
   if (location.hash !== to) {
     window.addEventListener('hashchange', focusHeading, { once: true });
     location.hash = to;

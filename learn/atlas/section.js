@@ -7,9 +7,10 @@ import { fmt, noiseSentence, roundingNoise } from './numbers.js';
 import { createTryPanel } from './try_panel.js';
 import * as GL from './gl.js';
 import { DEPTH_BITS } from './depth.js';
-import { clippedList, depthPlot, OUTLINE_LEGEND, outlineOf, vertexName, vertexWords } from './fact_blocks.js';
+import { clippedList, depthPlot, newVertexWords, OUTLINE_LEGEND, outlineOf, vertexName, vertexWords } from './fact_blocks.js';
+import { worldOfClip } from './outside.js';
 import * as Setting from './setting.js';
-import { hiddenOf } from './visibility.js';
+import { hiddenOf, primitiveNameOf } from './visibility.js';
 
 // A view's recorded setting, in the form GL.factsOf gives a tried one: every
 // number as viewer-explain printed it.
@@ -66,7 +67,9 @@ function drawingSection(section, entry, drawing, alike, memory) {
   // kept: the tried values were kept from an earlier visit; switches: what
   // the switches of kind made, so that switching back with no change since
   // brings back the values typed.
-  const v = { recorded: Setting.stateOf(record), tried: null, edited: null, selected: null, notes: [], kept: false, switches: Setting.NO_SWITCHES };
+  // lesson: { address(values), updated(state) } while the lesson is at
+  // this view, else null.
+  const v = { recorded: Setting.stateOf(record), tried: null, edited: null, selected: null, notes: [], kept: false, switches: Setting.NO_SWITCHES, lesson: null };
   const recorded = recordedFacts(record);
   const factsNow = () => (v.tried ? GL.factsOf(v.tried, record, viewName(view)) : recorded);
   const colours = drawing.rule.colours;
@@ -111,7 +114,13 @@ function drawingSection(section, entry, drawing, alike, memory) {
   const rows = [];
 
   // The address holds the setting in force.
-  const keepAddress = () => history.replaceState(null, '', `#${v.tried ? Setting.fragmentOf(view, v.tried) : `view-${view}`}`);
+  // Within the lesson the address is the lesson's, with the tried values
+  // after its own.
+  const keepAddress = () => {
+    const fragment = v.tried ? Setting.fragmentOf(view, v.tried) : `view-${view}`;
+    const values = v.tried ? fragment.slice(fragment.indexOf('?') + 1) : '';
+    history.replaceState(null, '', `#${v.lesson ? v.lesson.address(values) : fragment}`);
+  };
 
   // The selected vertex: the recorded one marked in the real window, with
   // its words under it; with tried values in force, the tried one marked in
@@ -123,8 +132,60 @@ function drawingSection(section, entry, drawing, alike, memory) {
     mark.style.top = `${words.at.top}%`;
     mark.classList.toggle('clipped', !vertex.visible);
   };
+  // A new vertex of clipping, selected in the list of what clipping keeps:
+  // { first, at } of that list, found again in each setting's facts (null
+  // where that setting has no such vertex).
+  const newVertexOf = (facts, selected) => {
+    const made = facts.clipped.find((c) => c.vertices[0] === selected.first)?.result[selected.at];
+    if (!made || made.vertex !== null) return null;
+    const world = worldOfClip(facts.projection.rows, facts.modelview.rows, [made.clip])?.[0] ?? null;
+    const primitive = primitiveNameOf(record.vertices[selected.first - 1]);
+    const eye = world ? GL.apply(facts.modelview.rows, [...world, 1]) : null;
+    return { made, world, eye, primitive, words: newVertexWords(made, world, primitive, record.viewport) };
+  };
+  const newStepsRow = el('tr', { class: 'steps-row new-steps', hidden: '' }, el('td', { colspan: '4' }, el('ol', { class: 'steps', 'aria-label': 'The selected new vertex, step by step' })));
+  const showNewVertex = (facts) => {
+    rows.forEach((tr) => tr.setAttribute('aria-selected', 'false'));
+    stepsRow.hidden = true;
+    const onPreview = v.tried !== null;
+    const shown = newVertexOf(facts, v.selected);
+    const kept = onPreview ? newVertexOf(recorded, v.selected) : shown;
+    if (!shown) {
+      v.selected = null;
+      showMark(facts);
+      return;
+    }
+    if (kept) markOn(real.mark, { visible: true }, kept.words, true);
+    else real.mark.hidden = true;
+    vertexNote.textContent = onPreview ? `As recorded: ${kept ? kept.words.text : 'clipping makes no such vertex.'}` : shown.words.text;
+    if (onPreview) {
+      markOn(previewMark, { visible: true }, shown.words, Boolean(drawing.previewRenderer));
+      previewNote.textContent = `Tried: ${shown.words.text}`;
+    } else {
+      previewMark.hidden = true;
+      previewNote.textContent = '';
+    }
+    const t = tuple;
+    const { made, world, eye } = shown;
+    const [axis, sign] = { left: ['x', '\u2212'], right: ['x', ''], bottom: ['y', '\u2212'], top: ['y', ''], near: ['z', '\u2212'], far: ['z', ''] }[made.made_by];
+    const lines = [`clip = ${t(made.clip)}, where an edge of the ${shown.primitive} crosses the ${made.made_by} plane, ${axis} = ${sign}w`];
+    if (world) {
+      const along = GL.stepsOf({ world, eye, clip: made.clip, ndc: made.ndc, window: made.window }, record.viewport);
+      lines.push(`world = (projection \u00d7 modelview)\u207b\u00b9 \u00d7 clip, divided by its fourth coordinate = ${t(world)}`, along[0], along.at(-2), along.at(-1));
+    }
+    newStepsRow.querySelector('ol').replaceChildren(...lines.map((line) => el('li', { text: line })));
+    clippedBox.querySelector(`tr[data-new="${v.selected.first}.${v.selected.at}"]`)?.after(newStepsRow);
+    newStepsRow.hidden = false;
+    drawing.mark(outside, world);
+  };
   const showMark = (facts) => {
+    newStepsRow.hidden = true;
+    if (v.selected !== null && typeof v.selected === 'object') {
+      showNewVertex(facts);
+      return;
+    }
     rows.forEach((tr, i) => tr.setAttribute('aria-selected', String(i === v.selected)));
+    for (const button of clippedBox.querySelectorAll('button.select-new')) button.setAttribute('aria-pressed', 'false');
     if (v.selected !== null) rows.forEach((tr, i) => (tr.tabIndex = i === v.selected ? 0 : -1));
     const onPreview = v.tried !== null;
     if (v.selected === null) {
@@ -236,7 +297,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
     if (tried && drawing.previewRenderer && previewSlot.contains(drawing.previewRenderer.domElement)) {
       drawing.renderPreview(previewScene, facts.projection.rows, facts.modelview.rows);
     }
-    clippedBox.replaceChildren(...clippedList(facts.clipped, facts.vertices));
+    clippedBox.replaceChildren(...clippedList(facts.clipped, facts.vertices, selectNew, typeof v.selected === 'object' ? v.selected : null));
     depthBox.replaceChildren(...depthPlot(facts, v.tried ?? v.recorded, record.vertices));
     outlines.forEach((o) => o.remove());
     outlines = [outlineOf(facts.clipped, record.viewport, facts.vertices)];
@@ -244,6 +305,13 @@ function drawingSection(section, entry, drawing, alike, memory) {
     showMark(facts);
     describe(facts);
     drawing.shown = { view, tried, projection: facts.projection.rows, modelview: facts.modelview.rows };
+    v.lesson?.updated(v.tried ?? v.recorded);
+  };
+
+  const selectNew = (which) => {
+    v.selected = which;
+    for (const button of clippedBox.querySelectorAll('button.select-new')) button.setAttribute('aria-pressed', String(button.closest('tr').dataset.new === `${which.first}.${which.at}`));
+    showMark(factsNow());
   };
 
   // A setting equal to the recording is the recording: no tried values.
@@ -483,6 +551,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
   };
   openBeforeSkip.vertices = tables.vertices;
   openBeforeSkip.depth = tables.depth;
+  const reading = el('div', { class: 'reading' }, caption, banner, notes, summary, alikeNote, pictureWords, panel.element, ...Object.values(tables));
   // The pictures in one column and the reading in the other on a wide
   // screen; on a narrow one the pictures are a strip above the reading.
   section.append(
@@ -491,7 +560,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
       'div',
       { class: 'layout' },
       el('div', { class: 'pictures' }, workspace),
-      el('div', { class: 'reading' }, caption, banner, notes, summary, alikeNote, pictureWords, panel.element, ...Object.values(tables)),
+      reading,
     ),
     enlarged,
   );
@@ -499,11 +568,22 @@ function drawingSection(section, entry, drawing, alike, memory) {
   update();
 
   return {
+    reading,
+    scene: { vertices: record.vertices, viewport: record.viewport },
+    recorded: v.recorded,
+    // A setting put in force as if typed: the lesson's solution.
+    apply(state) {
+      v.switches = Setting.NO_SWITCHES;
+      panel.setSwitchNote('');
+      setTried(state);
+    },
     // On arriving at the view: a link's setting applies on top of the
     // recorded one (linkNotes: what the page said of the address); without
     // one, a tried setting stays in force and back in the address.
     // returning: the view was not the one on show.
-    arrive(query, linkNotes = [], returning = true) {
+    // lesson: the lesson's hooks when it is at this view.
+    arrive(query, linkNotes = [], returning = true, lesson = null) {
+      v.lesson = lesson;
       drawing.show(outside, canvasSlot, () => drawing.reset(outside));
       touchTurn.setAttribute('aria-pressed', String(drawing.touchTurns));
       if (drawing.previewRenderer) previewSlot.prepend(drawing.previewRenderer.domElement);
@@ -539,8 +619,10 @@ function emptySection(section, entry) {
   );
 }
 
-// The section of one view: { element, arrive } (arrive is null for a view
-// that draws nothing or whose recording failed).
+// The section of one view: { element, arrive, drawn } (arrive and drawn are
+// null for a view that draws nothing or whose recording failed; drawn gives
+// the lesson the section's reading column, scene, recorded setting and a way
+// to apply a setting).
 export function createSection(entry, drawing, alike = '', memory = null) {
   const element = el('section', { id: `view-${entry.view}`, class: 'view', hidden: '' });
   const name = viewName(entry.view);
@@ -548,12 +630,16 @@ export function createSection(entry, drawing, alike = '', memory = null) {
   // that the next Tab goes on inside it.
   element.append(el('h2', { text: name[0].toUpperCase() + name.slice(1), tabindex: '-1' }));
   let arrive = null;
+  let drawn = null;
   if (entry.error) element.append(el('p', { class: 'failed', text: `Recording this view failed: ${entry.error}` }));
-  else if (entry.record.draws) arrive = drawingSection(element, entry, drawing, alike, memory).arrive;
+  else if (entry.record.draws) {
+    drawn = drawingSection(element, entry, drawing, alike, memory);
+    arrive = drawn.arrive;
+  }
   else {
     emptySection(element, entry);
     // Which views look the same, after the caption and summary.
     if (alike) element.querySelector('.summary').after(el('p', { class: 'note alike', text: alike }));
   }
-  return { element, arrive };
+  return { element, arrive, drawn };
 }
