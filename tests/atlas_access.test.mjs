@@ -268,17 +268,20 @@ test('by keyboard from the top of the page: view 5, its outside view turned and 
   assert.deepEqual(seen.errors, []);
 });
 
-test("on a phone the depth plot's labels are 11 px or more, the plot scrolling in its own box", async () => {
+test("on a phone the depth plots' labels are 11 px or more, each plot scrolling in its own box", async () => {
   const context = await browser.newContext({ viewport: { width: 375, height: 667 }, isMobile: true, hasTouch: true });
   const page = await context.newPage();
   await page.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-1`);
   await page.waitForFunction(() => window.atlas && window.atlas.shown);
-  const sizes = await page.evaluate(() => {
-    const svg = document.querySelector('#view-1 svg.depth-plot');
-    const scale = svg.getScreenCTM().a;
-    return [...svg.querySelectorAll('text')].map((t) => parseFloat(getComputedStyle(t).fontSize) * scale);
-  });
-  assert.ok(sizes.length >= 4 && sizes.every((px) => px >= 11), `label sizes ${sizes.map((px) => px.toFixed(1)).join(', ')} px`);
+  await page.locator('#view-1 .skips button', { hasText: 'the depth plot' }).click();
+  for (const plot of ['svg.depth-plot', 'svg.depth-curve']) {
+    const sizes = await page.evaluate((selector) => {
+      const svg = document.querySelector(`#view-1 ${selector}`);
+      const scale = svg.getScreenCTM().a;
+      return [...svg.querySelectorAll('text')].map((t) => parseFloat(getComputedStyle(t).fontSize) * scale);
+    }, plot);
+    assert.ok(sizes.length >= 4 && sizes.every((px) => px >= 11), `${plot}: label sizes ${sizes.map((px) => px.toFixed(1)).join(', ')} px`);
+  }
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'the page scrolls sideways');
   await context.close();
 });

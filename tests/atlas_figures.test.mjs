@@ -145,3 +145,88 @@ test("the outside view's legend names the orange of a cut frustum only when the 
   await page.close();
   assert.deepEqual(seen.errors, []);
 });
+
+test('the warp carries the scene into the device cube: at its end each vertex in front of the eye stands at the vertex table\u2019s device coordinates, the cube\u2019s faces named; keys and slider agree', async () => {
+  for (const fragment of ['view-5', 'view-1?try=frustum&left=-0.6&right=0.3&bottom=-0.3&top=0.4&near=1&far=120&eye=15,20,45&centre=0,5,0&up=0,1,0']) {
+    const { page, seen } = await open(fragment);
+    const view = fragment.slice(5, 6);
+    const slider = page.locator(`#view-${view} input.warp`);
+    const pixels = () => page.evaluate(() => window.atlas.renderer.domElement.toDataURL());
+    const world = await pixels();
+    await slider.fill('2');
+    assert.equal(await page.evaluate(() => window.atlas.warp.t), 2);
+    assert.notEqual(await pixels(), world, `${fragment}: the picture did not change`);
+    const placed = await page.evaluate((v) => {
+      const { matrix } = window.atlas.warp;
+      return [...document.querySelectorAll(`#view-${v} table.vertices tbody tr[data-vertex]`)].map((tr) => {
+        const worldPoint = tr.children[2].textContent.replace(/[()]/g, '').split(', ').map(Number);
+        const p = matrix.map((row) => row[0] * worldPoint[0] + row[1] * worldPoint[1] + row[2] * worldPoint[2] + row[3]);
+        return { warped: p[3] > 0 ? p.slice(0, 3).map((x) => x / p[3]) : null, device: tr.children[5].textContent, w: Number(tr.children[4].textContent.replace(/[()]/g, '').split(', ')[3]) };
+      });
+    }, view);
+    for (const [i, { warped, device, w }] of placed.entries()) {
+      if (w <= 0) {
+        assert.equal(warped, null, `${fragment}: vertex ${i + 1} is behind the eye`);
+        continue;
+      }
+      const shown = device.replace(/[()]/g, '').split(', ').map(Number);
+      assert.ok(warped.every((x, k) => Math.abs(x - shown[k]) <= 1e-5 * Math.max(1, Math.abs(shown[k]))), `${fragment}: vertex ${i + 1} at ${warped}, the table says ${device}`);
+    }
+    // The faces are named by their planes, over the canvas.
+    const labels = await page.evaluate((v) => {
+      const canvas = document.querySelector(`#view-${v} .outside canvas`).getBoundingClientRect();
+      return [...document.querySelectorAll(`#view-${v} .face-labels span`)].filter((s) => !s.hidden).map((s) => {
+        const r = s.getBoundingClientRect();
+        const inside = r.left + r.width / 2 >= canvas.left && r.right - r.width / 2 <= canvas.right && r.top + r.height / 2 >= canvas.top && r.bottom - r.height / 2 <= canvas.bottom;
+        return inside ? s.textContent : `${s.textContent} outside`;
+      });
+    }, view);
+    assert.ok(labels.length >= 4 && labels.every((l) => ['left', 'right', 'bottom', 'top', 'near', 'far'].includes(l)), `${fragment}: ${labels}`);
+    // The keys on the outside view: W back to the world, E eye space.
+    await page.locator(`#view-${view} .outside canvas`).press('w');
+    assert.equal(await slider.inputValue(), '0');
+    assert.equal(await page.locator(`#view-${view} .face-labels`).isHidden(), true);
+    await page.locator(`#view-${view} .outside canvas`).press('e');
+    assert.equal(await slider.inputValue(), '1');
+    assert.equal(await page.locator(`#view-${view} .warp-words`).textContent(), 'eye space: the eye at the origin, looking down \u2212z');
+    await page.close();
+    assert.deepEqual(seen.errors, []);
+  }
+});
+
+test("a matrix entry's formula with the setting's numbers, by keyboard; the depth curve holds explain's stored integers; glFrustum's near in words", async () => {
+  const { page, seen } = await open('view-1');
+  const formula = (k) => page.locator('#view-1 .entry-formula').nth(k).textContent();
+  await page.locator('#view-1 table.matrix td[data-row="0"][data-column="0"]').first().focus();
+  assert.equal(await formula(0), 'Row 1, column 1: cot(fovy / 2) \u00f7 aspect = cot(20\u00b0) \u00f7 1.33333 = 2.06061. Moved by field of view.');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('End');
+  assert.match(await formula(0), /^Row 3, column 4: 2 × far × near ÷ \(near − far\) = 2 × 1500 × 1 ÷ \(1 − 1500\) = -2\.00133\. Moved by near, far\.$/);
+  await page.locator('#view-1 table.matrix').nth(1).locator('td[data-row="2"][data-column="3"]').hover();
+  assert.match(await formula(1), /^Row 3, column 4: −back · eye = −\(\S+, \S+, \S+\) · \(15, 20, 45\) = \S+\. Moved by the eye, centre and up fields\.$/);
+  // The curve: every inside vertex's depth as explain stored it, for every
+  // recorded view, by the page's own curve; its words say where half goes.
+  const { depthCurve, halfWords, storedDepth, windowDepthAt } = await import('../learn/atlas/depth.js');
+  const data = await page.evaluate(() => JSON.parse(document.getElementById('atlas-data').textContent));
+  let checked = 0;
+  for (const { record } of data.views.filter((e) => !e.error && e.record.draws)) {
+    for (const vertex of record.vertices.filter((v) => v.inside && v.depth_buffer !== null)) {
+      assert.equal(storedDepth(windowDepthAt(record.projection.rows, -vertex.eye[2])), vertex.depth_buffer, `${record.caption}: ${vertex.world}`);
+      checked += 1;
+    }
+  }
+  assert.ok(checked > 40, `${checked} stored depths`);
+  const P = data.views.find((e) => e.view === '1').record.projection.rows;
+  assert.equal(await page.locator('#view-1 .half-words').textContent(), halfWords(P, true, 1, 1500));
+  assert.equal(await page.locator('#view-1 svg.depth-curve polyline').count(), 1);
+  assert.deepEqual(await page.$$eval('#view-1 svg.depth-curve .x-tick-label', (ts) => ts.map((t) => t.textContent)), ['1', '10', '100', '1000']);
+  assert.equal(depthCurve(P, true, 1, 1500).length, await page.$eval('#view-1 svg.depth-curve polyline', (p) => p.getAttribute('points').split(' ').length));
+  // glFrustum: the sides on the near plane, and a zoom when near alone moves.
+  await page.evaluate(() => (location.hash = 'view-1?try=frustum&left=-0.485&right=0.485&bottom=-0.364&top=0.364&near=1&far=1500&eye=15,20,45&centre=0,5,0&up=0,1,0'));
+  await page.waitForFunction(() => document.querySelector('#view-1 .frustum-note:not([hidden])'));
+  await page.fill('#view-1 .try input.value[data-field="near"]', '5');
+  assert.match(await page.locator('#view-1 .frustum-note').textContent(), /lie on the near plane, 5 from the eye: .* Near alone moved, from 1 to 5, .* drawn 5 times as large: a zoom/);
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});

@@ -77,3 +77,48 @@ export function triangleDepthWords(t, name, perspective, near, far) {
   const corners = fmt(dmin) === fmt(dmax) ? `all its corners at ${fmt(dmin)}` : `its corners from ${fmt(dmin)} to ${fmt(dmax)}`;
   return `the ${name}: depth along the line of sight ${fmt(t.distance)} on average, ${corners}: ${relation}${step}`;
 }
+
+// The classic curve: the window depth (0 at near, 1 at far) and the
+// integer the buffer stores, against the depth d along the line of sight,
+// at `count` depths from near to far (evenly on a log scale for a frustum).
+export function depthCurve(projection, perspective, near, far, count = 64) {
+  const points = [];
+  for (let i = 0; i < count; ++i) {
+    const t = i / (count - 1);
+    const d = perspective ? near * (far / near) ** t : near + (far - near) * t;
+    const depth = windowDepthAt(projection, d);
+    points.push({ d, depth, stored: storedDepth(depth) });
+  }
+  return points;
+}
+
+// Where the window depth is one half: ndc z = 0, so -p22 d + p23 = 0.
+export const halfDepthAt = (projection) => projection[2][3] / projection[2][2];
+
+// Half of the buffer's values, in words: between near and the depth where
+// the window depth is one half, and for a frustum how small a share of the
+// way to far that is.
+export function halfWords(projection, perspective, near, far) {
+  const half = halfDepthAt(projection);
+  const share = (100 * (half - near)) / (far - near);
+  const values = `2^${DEPTH_BITS} values`;
+  if (!perspective) return `A box spends the buffer\u2019s ${values} evenly: half of them lie between near at ${fmt(near)} and a depth of ${fmt(half)}, halfway to far at ${fmt(far)}.`;
+  return `Half of the buffer\u2019s ${values} lie between near at ${fmt(near)} and a depth of ${fmt(half)}, ${fmt(share)} % of the way to far at ${fmt(far)}; the other half share the remaining ${fmt(Math.abs(far - half))} units.`;
+}
+
+// Ticks for an axis from low to high: the powers of ten within it on a log
+// scale, else about five round steps.
+export function ticksOf(low, high, log) {
+  const [lo, hi] = [Math.min(low, high), Math.max(low, high)];
+  if (log) {
+    const out = [];
+    for (let e = Math.ceil(Math.log10(lo)); e <= Math.floor(Math.log10(hi)); ++e) out.push(10 ** e);
+    return out;
+  }
+  const raw = (hi - lo) / 5;
+  const power = 10 ** Math.floor(Math.log10(raw || 1));
+  const step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= raw) ?? raw;
+  const out = [];
+  for (let x = Math.ceil(lo / step) * step; x <= hi + 1e-9 * step; x += step) out.push(Math.abs(x) < 1e-12 * step ? 0 : x);
+  return out;
+}

@@ -17,6 +17,7 @@ import {
   Mesh,
   MeshBasicMaterial,
   PerspectiveCamera,
+  Quaternion,
   Scene,
   SphereGeometry,
   Vector3,
@@ -27,6 +28,7 @@ import { HEIGHT, hex, noWebGL, WIDTH } from './elements.js';
 import * as Outside from './outside.js';
 
 const v3 = (a) => new Vector3(a[0], a[1], a[2]);
+const multiplyRows = (a, b) => a.map((row) => [0, 1, 2, 3].map((c) => row.reduce((sum, x, k) => sum + x * b[k][c], 0)));
 const rowsToMatrix = (rows) => new Matrix4().set(...rows.flat());
 
 // A renderer on a canvas of its own, or null where the browser gives the page
@@ -96,6 +98,38 @@ function ball(at, radius, color, kind = 'solid') {
   return mesh;
 }
 
+// The scene as far as it lies in front of the eye (clip w at least
+// `least`): what the warp carries past eye space, where a point at w = 0
+// would go to infinity.
+function frontObjects(vertices, wOf, least) {
+  const group = new Group();
+  const points = [];
+  const colours = [];
+  for (let i = 0; i + 1 < vertices.length && vertices[i].primitive === 'line'; i += 2) {
+    const kept = Outside.inFrontOf([vertices[i].world, vertices[i + 1].world], wOf, least, false);
+    if (kept.length === 2) {
+      points.push(...kept.map(v3));
+      colours.push(vertices[i].color, vertices[i + 1].color);
+    }
+  }
+  group.add(lines(points, colours));
+  const triangles = [];
+  const triangleColours = [];
+  const first = vertices.findIndex((v) => v.primitive === 'triangle');
+  for (let i = first; first >= 0 && i + 2 < vertices.length; i += 3) {
+    const kept = Outside.inFrontOf(vertices.slice(i, i + 3).map((v) => v.world), wOf, least);
+    for (let k = 1; k + 1 < kept.length; ++k) {
+      triangles.push(...kept[0], ...kept[k], ...kept[k + 1]);
+      triangleColours.push(...vertices[i].color, ...vertices[i].color, ...vertices[i].color);
+    }
+  }
+  const geometry = new BufferGeometry();
+  geometry.setAttribute('position', new Float32BufferAttribute(triangles, 3));
+  geometry.setAttribute('color', new Float32BufferAttribute(triangleColours, 3));
+  group.add(new Mesh(geometry, new MeshBasicMaterial({ vertexColors: true, side: DoubleSide })));
+  return group;
+}
+
 // Frees the GPU buffers of objects taken out of a scene.
 function dispose(object) {
   object.traverse((o) => o.geometry?.dispose());
@@ -115,7 +149,7 @@ function sceneObjects(vertices) {
 }
 
 // The view volume with its faces, and the eye with the way it looks.
-function volumeObjects(rule, corners, cutDepth, eye, direction, distance) {
+function volumeObjects(rule, corners, cutDepth, eye, direction, distance, withEye = true) {
   const colours = rule.colours;
   const group = new Group();
   const edges = [];
@@ -125,8 +159,10 @@ function volumeObjects(rule, corners, cutDepth, eye, direction, distance) {
   group.add(lines(pieces(edges), null, hex(colours.edges)));
   group.add(face(corners.slice(0, 4), hex(colours.near_face), rule.face_opacity));
   group.add(face(corners.slice(4), hex(cutDepth > 0 ? colours.cut_face : colours.far_face), rule.face_opacity));
-  group.add(ball(eye, distance / 80, hex(colours.eye)));
-  group.add(lines([eye, eye.clone().addScaledVector(direction, distance / 5)], null, hex(colours.eye)));
+  if (withEye) {
+    group.add(ball(eye, distance / 80, hex(colours.eye)));
+    group.add(lines([eye, eye.clone().addScaledVector(direction, distance / 5)], null, hex(colours.eye)));
+  }
   return group;
 }
 
@@ -161,8 +197,8 @@ function clippedObjects(facts, distance) {
 
 // What a program driving the page reads as window.atlas (the tests, the
 // benchmark) is this object: the renderers and camera, how often and when it
-// first drew, and `shown`, the matrices of the setting in force in the view
-// last updated.
+// first drew, `shown`, the matrices of the setting in force in the view
+// last updated, and `warp`, the outside view's warp as last drawn.
 export function createDrawing(rule) {
   // Colours reach the screen as given, as in the viewer's own window.
   ColorManagement.enabled = false;
@@ -179,8 +215,43 @@ export function createDrawing(rule) {
 
   const drawing = { rule, renderer, camera, controls, previewRenderer, renders: 0, firstRenderMs: null, shown: null };
 
+  // The names of the volume's faces, over the canvas, once the warp has
+  // begun to divide: there they become the faces of the device cube.
+  const labelLayer = document.createElement('div');
+  labelLayer.className = 'face-labels';
+  labelLayer.setAttribute('aria-hidden', 'true');
+  const FACES = { left: [0, 3, 4, 7], right: [1, 2, 5, 6], bottom: [0, 1, 4, 5], top: [2, 3, 6, 7], near: [0, 1, 2, 3], far: [4, 5, 6, 7] };
+  const labels = Object.keys(FACES).map((name) => {
+    const span = document.createElement('span');
+    span.textContent = name;
+    span.dataset.face = name;
+    labelLayer.append(span);
+    return span;
+  });
+  const placeLabels = (outside) => {
+    const facts = outside.facts;
+    const corners = outside.warp > 1 ? Outside.cornersOf(facts.projection.rows, facts.modelview.rows) : null;
+    labelLayer.hidden = !corners;
+    if (!corners) return;
+    const canvas = renderer.domElement;
+    for (const span of labels) {
+      const ids = FACES[span.dataset.face];
+      const centre = [0, 1, 2].map((k) => ids.reduce((sum, i) => sum + corners[i][k], 0) / 4);
+      const at = Outside.warped(outside.matrix, centre);
+      const p = at ? v3(at).project(camera) : null;
+      const seen = p && Math.abs(p.x) <= 1 && Math.abs(p.y) <= 1 && Math.abs(p.z) <= 1;
+      span.hidden = !seen;
+      if (seen) {
+        span.style.left = `${((p.x + 1) / 2) * canvas.clientWidth}px`;
+        span.style.top = `${((1 - p.y) / 2) * canvas.clientHeight}px`;
+      }
+    }
+  };
+
   drawing.render = () => {
     if (!shownOutside || !renderer) return;
+    placeLabels(shownOutside);
+    drawing.warp = { t: shownOutside.warp, matrix: shownOutside.matrix };
     renderer.render(shownOutside.scene, camera);
     drawing.renders += 1;
     if (drawing.firstRenderMs === null) drawing.firstRenderMs = performance.now();
@@ -233,6 +304,12 @@ export function createDrawing(rule) {
         '=': () => controls.dollyOut(1.1),
         '-': () => controls.dollyIn(1.1),
         Home: () => resetShown(),
+        // The warp: world, eye space, device cube, or a tenth of the way.
+        w: () => shownOutside && drawing.setWarp(shownOutside, 0),
+        e: () => shownOutside && drawing.setWarp(shownOutside, 1),
+        d: () => shownOutside && drawing.setWarp(shownOutside, 2),
+        '[': () => shownOutside && drawing.setWarp(shownOutside, Math.round((shownOutside.warp - 0.1) * 10) / 10),
+        ']': () => shownOutside && drawing.setWarp(shownOutside, Math.round((shownOutside.warp + 0.1) * 10) / 10),
       };
       const act = keys[event.key];
       if (!act) return;
@@ -274,8 +351,14 @@ export function createDrawing(rule) {
   // The outside view of a view's facts: its scene, framed for them.
   drawing.outsideFor = (facts) => {
     const scene = new Scene();
-    scene.add(sceneObjects(facts.vertices));
-    const outside = { scene, volume: null, home: null, saved: null, distance: 1, eye: v3(facts.eye), marker: null, markedWorld: null, cutDepth: 0, camera: null };
+    // Everything but the observer lies in `world`, which the warp carries
+    // into eye space and the device cube with one matrix.
+    const world = new Group();
+    world.matrixAutoUpdate = false;
+    scene.add(world);
+    const sceneGroup = sceneObjects(facts.vertices);
+    world.add(sceneGroup);
+    const outside = { scene, world, sceneGroup, front: null, volume: null, fullVolume: null, home: null, saved: null, distance: 1, eye: v3(facts.eye), marker: null, markedWorld: null, cutDepth: 0, camera: null, warp: 0, facts: null, labels: null };
     drawing.setVolume(outside, facts);
     return outside;
   };
@@ -292,34 +375,129 @@ export function createDrawing(rule) {
     outside.distance = outside.home.position.distanceTo(outside.home.target);
     const moved = !outside.camera || !sameRows(outside.camera, facts.modelview.rows);
     outside.camera = facts.modelview.rows;
-    if (moved) outside.saved = { ...outside.home };
-    if (outside.volume) {
-      outside.scene.remove(outside.volume);
-      dispose(outside.volume);
+    for (const old of [outside.volume, outside.fullVolume, outside.front]) {
+      if (!old) continue;
+      outside.world.remove(old);
+      dispose(old);
     }
     outside.eye = v3(facts.eye);
     outside.cutDepth = cutDepth;
+    outside.facts = facts;
     outside.volume = volumeObjects(rule, corners.map(v3), cutDepth, outside.eye, v3(facts.direction).normalize(), outside.distance);
     outside.volume.add(clippedObjects(facts, outside.distance));
-    outside.scene.add(outside.volume);
+    outside.world.add(outside.volume);
+    // Past eye space the warp shows the whole volume (it becomes the cube)
+    // and the scene as far as it lies in front of the eye.
+    const whole = Outside.cornersOf(facts.projection.rows, facts.modelview.rows) ?? corners;
+    outside.fullVolume = volumeObjects(rule, whole.map(v3), 0, outside.eye, v3(facts.direction).normalize(), outside.distance, false);
+    outside.fullVolume.add(clippedObjects(facts, outside.distance));
+    outside.world.add(outside.fullVolume);
+    const clipRows = multiplyRows(facts.projection.rows, facts.modelview.rows);
+    const wOf = (p) => clipRows[3][0] * p[0] + clipRows[3][1] * p[1] + clipRows[3][2] * p[2] + clipRows[3][3];
+    // A frustum's near distance is p23 / (p22 - 1); what lies nearer than
+    // half of it is left out of the warp past eye space.
+    const rows = facts.projection.rows;
+    outside.front = frontObjects(facts.vertices, wOf, facts.perspective ? rows[2][3] / (rows[2][2] - 1) / 2 : -Infinity);
+    outside.world.add(outside.front);
+    outside.world.traverse((o) => (o.frustumCulled = false));
     placeMarker(outside, outside.markedWorld);
-    if (moved && shownOutside === outside) placeCamera({ ...outside.home, distance: outside.distance });
+    applyWarp(outside);
+    if (moved) outside.saved = framed(outside, outside.home);
+    if (moved && shownOutside === outside) placeCamera(outside.saved);
   };
 
   drawing.show = (outside, container, reset) => {
     resetShown = reset;
     if (shownOutside) shownOutside.saved = { position: camera.position.clone(), target: controls.target.clone(), up: camera.up.clone() };
     shownOutside = null;
-    if (renderer) container.prepend(renderer.domElement);
+    if (renderer) container.prepend(renderer.domElement, labelLayer);
     else if (!container.firstChild) container.append(noWebGL('the outside view'));
-    placeCamera({ ...outside.saved, distance: outside.distance });
+    placeCamera({ ...outside.saved, distance: framed(outside, outside.home).distance });
     shownOutside = outside;
     drawing.render();
   };
 
   drawing.reset = (outside) => {
     if (shownOutside !== outside) return;
-    placeCamera({ ...outside.home, distance: outside.distance });
+    placeCamera(framed(outside, outside.home));
+    drawing.render();
+  };
+
+  // The warp: the matrix of `world` for the outside's t, and what is shown
+  // at it (the eye and the rays from it only up to eye space, where the
+  // divide begins and the eye goes to infinity).
+  const applyWarp = (outside) => {
+    const facts = outside.facts;
+    const t = outside.warp;
+    const matrix = Outside.warpMatrix(facts.projection.rows, facts.modelview.rows, t);
+    outside.world.matrix.set(...matrix.flat());
+    outside.world.matrixWorldNeedsUpdate = true;
+    outside.matrix = matrix;
+    const divided = t > 1;
+    outside.sceneGroup.visible = !divided;
+    outside.front.visible = divided;
+    outside.volume.visible = !divided;
+    outside.fullVolume.visible = divided;
+    markerVisibility(outside);
+  };
+  function markerVisibility(outside) {
+    if (!outside.marker || !outside.matrix) return;
+    const divided = outside.warp > 1;
+    outside.marker.getObjectByName('ray').visible = !divided;
+    outside.marker.visible = !divided || Outside.warped(outside.matrix, outside.markedWorld) !== null;
+  }
+  // Where the observer's frame stands at warp t: turned with the scene
+  // as the world turns into eye space (so that the observer keeps its side
+  // of the camera), looking at the home's centre carried along, and from
+  // eye space on drawn in towards the device cube, which it frames whole
+  // at the end.
+  const frameAt = (outside, t) => {
+    const facts = outside.facts;
+    const rows = facts.modelview.rows;
+    const turn = new Quaternion().setFromRotationMatrix(new Matrix4().set(...rows[0].slice(0, 3), 0, ...rows[1].slice(0, 3), 0, ...rows[2].slice(0, 3), 0, 0, 0, 0, 1));
+    const rotation = new Quaternion().slerp(turn, Math.min(1, t));
+    const home = outside.home.target.toArray();
+    const carried = (u) => v3(Outside.warped(Outside.warpMatrix(facts.projection.rows, rows, u), home) ?? [0, 0, 0]);
+    if (t <= 1) return { rotation, centre: carried(t), scale: 1 };
+    // Past eye space the frame scales with what the home frames: the scene
+    // in front of the eye and the near face, as far as they have come (at
+    // the end, the device cube's near face and the scene in it).
+    const sizeOf = (u) => {
+      const matrix = Outside.warpMatrix(facts.projection.rows, rows, u);
+      const corners = (Outside.cornersOf(facts.projection.rows, rows) ?? []).slice(0, 4);
+      const points = [...facts.vertices.map((v) => v.world), ...corners].map((p) => Outside.warped(matrix, p)).filter(Boolean);
+      if (!points.length) return 1;
+      const low = [0, 1, 2].map((k) => Math.min(...points.map((p) => p[k])));
+      const high = [0, 1, 2].map((k) => Math.max(...points.map((p) => p[k])));
+      return Math.hypot(...high.map((x, k) => x - low[k])) || 1;
+    };
+    return { rotation, centre: carried(t), scale: sizeOf(t) / sizeOf(1) };
+  };
+  // A camera state taken from the frame at one warp to the frame at another.
+  const carry = (state, from, to) => {
+    const turn = to.rotation.clone().multiply(from.rotation.clone().invert());
+    const ratio = to.scale / from.scale;
+    const target = state.target.clone().sub(from.centre).applyQuaternion(turn).multiplyScalar(ratio).add(to.centre);
+    const position = state.position.clone().sub(state.target).applyQuaternion(turn).multiplyScalar(ratio).add(target);
+    return { position, target, up: state.up.clone().applyQuaternion(turn) };
+  };
+  // The home (a camera state of the world) at the outside's warp.
+  function framed(outside, state) {
+    const to = frameAt(outside, outside.warp);
+    return { ...carry(state, frameAt(outside, 0), to), distance: outside.distance * to.scale };
+  }
+  // The learner moves the warp: the observer keeps where it turned and
+  // zoomed to, carried with the frame.
+  drawing.setWarp = (outside, t) => {
+    const before = outside.warp;
+    outside.warp = Math.min(2, Math.max(0, t));
+    applyWarp(outside);
+    outside.onWarp?.(outside.warp);
+    if (shownOutside === outside && before !== outside.warp) {
+      const now = { position: camera.position.clone(), target: controls.target.clone(), up: camera.up.clone() };
+      const to = frameAt(outside, outside.warp);
+      placeCamera({ ...carry(now, frameAt(outside, before), to), distance: outside.distance * to.scale });
+    }
     drawing.render();
   };
 
@@ -327,7 +505,7 @@ export function createDrawing(rule) {
   const placeMarker = (outside, world) => {
     outside.markedWorld = world;
     if (outside.marker) {
-      outside.scene.remove(outside.marker);
+      outside.world.remove(outside.marker);
       dispose(outside.marker);
       outside.marker = null;
     }
@@ -336,10 +514,14 @@ export function createDrawing(rule) {
       const ray = at.clone().sub(outside.eye);
       const marker = new Group();
       marker.add(ball(at, outside.distance / 110, 0x000000));
-      marker.add(lines(pieces([outside.eye, outside.eye.clone().addScaledVector(ray, 1.25)]), null, 0xff7700));
+      const rayLine = lines(pieces([outside.eye, outside.eye.clone().addScaledVector(ray, 1.25)]), null, 0xff7700);
+      rayLine.name = 'ray';
+      marker.add(rayLine);
+      marker.traverse((o) => (o.frustumCulled = false));
       outside.marker = marker;
-      outside.scene.add(marker);
+      outside.world.add(marker);
     }
+    markerVisibility(outside);
   };
   drawing.mark = (outside, world) => {
     placeMarker(outside, world);

@@ -3,7 +3,7 @@
 // primitive (listed, and outlined over the window), and the depth plot.
 import { css, el, scrollBox, tuple } from './elements.js';
 import { fmt } from './numbers.js';
-import { depthProfile, DEPTH_BITS, triangleDepthWords } from './depth.js';
+import { depthCurve, depthProfile, DEPTH_BITS, DEPTH_STEPS, halfDepthAt, halfWords, ticksOf, triangleDepthWords, windowDepthAt } from './depth.js';
 import { edgeRuns, primitiveNameOf, primitivesOf } from './visibility.js';
 
 // A primitive in words, by its first vertex: the x axis, the red triangle.
@@ -249,4 +249,63 @@ export function depthPlot(facts, state, vertices) {
   // In a box of its own that scrolls sideways where the screen is narrower
   // than the plot can be drawn with readable labels (a phone).
   return [el('figure', { class: 'depth' }, el('figcaption', { text: `One step of the ${DEPTH_BITS}-bit depth buffer, in scene units along the line of sight, against the depth along the line of sight` }), scrollBox('The depth plot', svg)), list];
+}
+
+// The window depth, and the integer the buffer stores, against the depth
+// along the line of sight from near to far (log scale for a frustum), with
+// near, far, the half-way depth and the triangles marked, and the sentence
+// on where half of the buffer's values go.
+export function depthCurvePlot(facts, state, vertices) {
+  const { near, far } = state.values;
+  const rows = facts.projection.rows;
+  const log = facts.perspective;
+  const points = depthCurve(rows, log, near, far);
+  const W = 640;
+  const H = 276;
+  const pad = { left: 52, right: 96, top: 14, bottom: 64 };
+  const f = (x) => (log ? Math.log10(x) : x);
+  const [lo, hi] = [f(near), f(far)];
+  const px = (d) => pad.left + ((f(d) - lo) / (hi - lo || 1)) * (W - pad.left - pad.right);
+  const py = (depth) => H - pad.bottom - depth * (H - pad.top - pad.bottom);
+  const svg = svgElement('svg', { viewBox: `0 0 ${W} ${H}`, class: 'depth-curve', role: 'img' });
+  const text = (x, y, content, anchor = 'start', extra = {}) => {
+    const t = svgElement('text', { x, y, 'text-anchor': anchor, ...extra });
+    t.textContent = content;
+    svg.append(t);
+  };
+  const line = (x1, y1, x2, y2, extra = {}) => svg.append(svgElement('line', { x1, y1, x2, y2, stroke: '#000', ...extra }));
+  line(pad.left, H - pad.bottom, W - pad.right, H - pad.bottom);
+  line(pad.left, pad.top, pad.left, H - pad.bottom);
+  line(W - pad.right, pad.top, W - pad.right, H - pad.bottom);
+  // Ticks: depth along the line of sight below, window depth on the left,
+  // the stored integer on the right.
+  for (const d of ticksOf(near, far, log)) {
+    line(px(d), H - pad.bottom, px(d), H - pad.bottom + 5, { class: 'x-tick' });
+    text(px(d), H - pad.bottom + 18, fmt(d), 'middle', { class: 'x-tick-label' });
+  }
+  for (const depth of [0, 0.25, 0.5, 0.75, 1]) {
+    line(pad.left - 5, py(depth), pad.left, py(depth));
+    text(pad.left - 8, py(depth) + 4, fmt(depth), 'end');
+    line(W - pad.right, py(depth), W - pad.right + 5, py(depth));
+    text(W - pad.right + 8, py(depth) + 4, String(Math.round(depth * DEPTH_STEPS)), 'start');
+  }
+  // Near at the left end, far at the right, whichever is the larger.
+  text(px(near), H - pad.bottom + 34, `near ${fmt(near)}`, 'start', { class: 'near-label' });
+  text(px(far), H - pad.bottom + 34, `far ${fmt(far)}`, 'end', { class: 'far-label' });
+  text((pad.left + W - pad.right) / 2, H - 6, log ? 'depth along the line of sight (log scale)' : 'depth along the line of sight', 'middle');
+  svg.append(svgElement('polyline', { points: points.map((p) => `${px(p.d).toFixed(1)},${py(p.depth).toFixed(1)}`).join(' '), class: 'curve' }));
+  const half = halfDepthAt(rows);
+  if ((half - near) * (half - far) <= 0) {
+    line(px(half), py(0.5), px(half), H - pad.bottom, { 'stroke-dasharray': '4 3', class: 'half' });
+    line(pad.left, py(0.5), px(half), py(0.5), { 'stroke-dasharray': '4 3' });
+  }
+  const profile = depthProfile(rows, facts.perspective, near, far, facts.vertices);
+  for (const t of profile.triangles.filter((tri) => tri.inside)) {
+    svg.append(svgElement('circle', { cx: px(t.distance).toFixed(1), cy: py(windowDepthAt(rows, t.distance)).toFixed(1), r: '6', fill: css(t.color), stroke: '#000', 'data-first': String(t.first) }));
+  }
+  const words = halfWords(rows, facts.perspective, near, far);
+  svg.setAttribute('aria-label', `Window depth, 0 at near ${fmt(near)} and 1 at far ${fmt(far)}, and the integer the buffer stores, against the depth along the line of sight${log ? ' on a log scale' : ''}. ${words}`);
+  const names = profile.triangles.filter((tri) => tri.inside).map((tri) => primitiveName(vertices, tri.first));
+  const caption = `Window depth (left, 0 to 1) and the ${DEPTH_BITS}-bit integer stored (right) against the depth along the line of sight${names.length ? `, with the ${names.join(', the ')} at their mean depths` : ''}`;
+  return [el('figure', { class: 'depth depth-curve-figure' }, el('figcaption', { text: caption }), scrollBox('The depth curve', svg)), el('p', { class: 'note half-words', text: words })];
 }

@@ -134,3 +134,42 @@ export function observerFor(rule, modelview, shown, scene) {
   }
   return first;
 }
+
+// The warp from the world into the normalised-device cube, at t from 0
+// (world) through 1 (eye space) to 2 (device): from the world to the eye
+// the points move along straight lines, (1 - t) I + t modelview; from the
+// eye to the device the eye coordinates blend into the clip ones and are
+// divided by the blended w, ((1 - s) I + s projection) modelview with
+// s = t - 1, so that lines stay lines and at s = 1 each point is clip / w.
+// One 4 x 4 matrix: a point's place is its product divided by its fourth
+// coordinate.
+export function warpMatrix(projection, modelview, t) {
+  const blend = (a, b, s) => a.map((row, r) => row.map((x, c) => (1 - s) * x + s * b[r][c]));
+  const identity = [0, 1, 2, 3].map((r) => [0, 1, 2, 3].map((c) => (r === c ? 1 : 0)));
+  const u = Math.min(2, Math.max(0, t));
+  if (u <= 1) return blend(identity, modelview, u);
+  return multiply(blend(identity, projection, u - 1), modelview);
+}
+
+// A point taken through a warp, or null where its w is not positive (a
+// point behind the eye, once the divide has begun).
+export function warped(matrix, point) {
+  const p = apply(matrix, [...point, 1]);
+  return p[3] > 0 ? [p[0] / p[3], p[1] / p[3], p[2] / p[3]] : null;
+}
+
+// What of a polygon (or a segment, closed = false) lies where clip w is at
+// least `least`: w is affine in the world, so the cut is a straight one.
+// The warp divides by a blend of 1 and w; what is kept never reaches w = 0.
+export function inFrontOf(points, wOf, least, closed = true) {
+  const out = [];
+  const n = points.length;
+  for (let i = 0; i < (closed ? n : n - 1); ++i) {
+    const [a, b] = [points[i], points[(i + 1) % n]];
+    const [wa, wb] = [wOf(a) - least, wOf(b) - least];
+    if (wa >= 0) out.push(a);
+    if (wa >= 0 !== wb >= 0) out.push(a.map((x, k) => x + (wa / (wa - wb)) * (b[k] - x)));
+    if (!closed && i === n - 2 && wb >= 0) out.push(b);
+  }
+  return out;
+}

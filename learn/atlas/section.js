@@ -6,8 +6,9 @@ import { css, disclosure, el, HEIGHT, matrixTable, noWebGL, pictureFigure, scrol
 import { fmt, noiseSentence, roundingNoise } from './numbers.js';
 import { createTryPanel } from './try_panel.js';
 import * as GL from './gl.js';
+import { entryFormula, frustumWords } from './formulas.js';
 import { DEPTH_BITS } from './depth.js';
-import { clippedList, depthPlot, newVertexWords, OUTLINE_LEGEND, outlineOf, vertexName, vertexWords } from './fact_blocks.js';
+import { clippedList, depthCurvePlot, depthPlot, newVertexWords, OUTLINE_LEGEND, outlineOf, vertexName, vertexWords } from './fact_blocks.js';
 import { worldOfClip } from './outside.js';
 import * as Setting from './setting.js';
 import { hiddenOf, primitiveNameOf } from './visibility.js';
@@ -92,6 +93,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
   const stepsRow = el('tr', { class: 'steps-row', hidden: '' }, el('td', { colspan: '9' }, stepsWords, steps));
   const camera = el('p', { class: 'note camera' });
   const caption = el('p', { class: 'caption' });
+  const frustumNote = el('p', { class: 'note frustum-note', 'aria-live': 'polite', hidden: '' });
   const banner = el('p', { class: 'tried-banner', hidden: '' });
   const notes = el('p', { class: 'link-note', role: 'status', hidden: '' });
   const summary = el('p', { class: 'summary', 'aria-live': 'polite' });
@@ -104,7 +106,8 @@ function drawingSection(section, entry, drawing, alike, memory) {
   const legendCutLead = el('span');
   const legendCutText = el('span');
   const legendCut = el('span', { class: 'legend-cut', hidden: '' }, legendCutLead, el('span', { class: 'swatch', style: `background:${css(colours.cut_face)}` }), legendCutText);
-  const blocks = ['projection', 'modelview'].map(() => ({ table: el('table'), calls: el('div', { class: 'note' }), glu: el('div', { class: 'note' }) }));
+  // chosen: the entry whose formula is shown, [row, column].
+  const blocks = ['projection', 'modelview'].map(() => ({ table: el('table'), calls: el('div', { class: 'note' }), glu: el('div', { class: 'note' }), formula: el('p', { class: 'note entry-formula', 'aria-live': 'polite' }), chosen: [0, 0] }));
   const outside = drawing.outsideFor(recorded);
   const previewScene = drawing.previewSceneOf(record.vertices);
   const canvasSlot = el('div', { class: 'canvas-slot' });
@@ -249,6 +252,8 @@ function drawingSection(section, entry, drawing, alike, memory) {
     alikeNote.hidden = tried || !alike;
     outsideSide.textContent = `Seen from ${sideWords(facts, tried)}. With a mouse: drag to turn, wheel to zoom, right-drag to pan. By touch: press Turn by touch, then drag to turn, pinch to zoom, two fingers to pan.`;
     panel.show(facts.calls, Setting.presetRow(view, v.tried ?? v.recorded));
+    frustumNote.textContent = frustumWords(v.tried ?? v.recorded, v.edited === 'near' ? v.before : null);
+    frustumNote.hidden = frustumNote.textContent === '';
     previewSlot.hidden = !tried;
     previewWaiting.hidden = tried;
     workspace.classList.toggle('trying', tried);
@@ -257,6 +262,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
       const block = blocks[k];
       const matrix = facts[key];
       block.table.replaceWith((block.table = matrixTable(matrix.rows, tried ? recorded[key].rows : null)));
+      entryFormulas(block, key, matrix.rows);
       block.calls.replaceChildren('Loaded by ');
       matrix.gl_calls.forEach((call, i) => block.calls.append(i ? ', then ' : '', el('code', { text: call })));
       block.glu.hidden = !matrix.glu;
@@ -298,7 +304,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
       drawing.renderPreview(previewScene, facts.projection.rows, facts.modelview.rows);
     }
     clippedBox.replaceChildren(...clippedList(facts.clipped, facts.vertices, selectNew, typeof v.selected === 'object' ? v.selected : null));
-    depthBox.replaceChildren(...depthPlot(facts, v.tried ?? v.recorded, record.vertices));
+    depthBox.replaceChildren(...depthPlot(facts, v.tried ?? v.recorded, record.vertices), ...depthCurvePlot(facts, v.tried ?? v.recorded, record.vertices));
     outlines.forEach((o) => o.remove());
     outlines = [outlineOf(facts.clipped, record.viewport, facts.vertices)];
     (tried ? previewSlot : real.img.parentElement).append(outlines[0]);
@@ -312,6 +318,40 @@ function drawingSection(section, entry, drawing, alike, memory) {
     v.selected = which;
     for (const button of clippedBox.querySelectorAll('button.select-new')) button.setAttribute('aria-pressed', String(button.closest('tr').dataset.new === `${which.first}.${which.at}`));
     showMark(factsNow());
+  };
+
+  // Each matrix entry's formula, shown for the entry focused, clicked or
+  // pointed at: the table is one Tab stop whose entries the arrow keys
+  // move between.
+  const FIELD_NAMES = { fovy: 'field of view', near: 'near', far: 'far', left: 'left', right: 'right', bottom: 'bottom', top: 'top' };
+  const entryFormulas = (block, key, rows) => {
+    const cells = [...block.table.querySelectorAll('td[data-row]')];
+    const at = (r, c) => cells[r * 4 + c];
+    const show = (r, c) => {
+      block.chosen = [r, c];
+      cells.forEach((td) => td.classList.toggle('chosen', td === at(r, c)));
+      const made = entryFormula(v.tried ?? v.recorded, key, r, c, rows[r][c]);
+      const fields = key === 'modelview' ? ' Moved by the eye, centre and up fields.' : made.fields.length ? ` Moved by ${made.fields.map((f) => FIELD_NAMES[f]).join(', ')}.` : ' No field moves it.';
+      block.formula.textContent = `Row ${r + 1}, column ${c + 1}: ${made.text}.${fields}`;
+    };
+    cells.forEach((td) => {
+      const [r, c] = [Number(td.dataset.row), Number(td.dataset.column)];
+      td.tabIndex = r === block.chosen[0] && c === block.chosen[1] ? 0 : -1;
+      td.addEventListener('focus', () => show(r, c));
+      td.addEventListener('click', () => show(r, c));
+      td.addEventListener('mouseenter', () => show(r, c));
+      td.addEventListener('keydown', (event) => {
+        const to = { ArrowLeft: [r, c - 1], ArrowRight: [r, c + 1], ArrowUp: [r - 1, c], ArrowDown: [r + 1, c], Home: [r, 0], End: [r, 3] }[event.key];
+        if (!to) return;
+        event.preventDefault();
+        const [nr, nc] = to.map((x) => Math.min(3, Math.max(0, x)));
+        td.tabIndex = -1;
+        at(nr, nc).tabIndex = 0;
+        at(nr, nc).focus();
+      });
+    });
+    block.table.setAttribute('aria-label', `${key === 'projection' ? 'Projection' : 'Modelview'} matrix: focus an entry (arrow keys move) to see its formula below`);
+    show(...block.chosen);
   };
 
   // A setting equal to the recording is the recording: no tried values.
@@ -340,6 +380,8 @@ function drawingSection(section, entry, drawing, alike, memory) {
       const { candidate, unreadable } = panel.read();
       const found = Object.keys(unreadable).length ? unreadable : Setting.problems(candidate, key);
       panel.showProblems(found);
+      // The setting in force before this change, for the words on what it did.
+      v.before = v.tried ?? v.recorded;
       if (!Object.keys(found).length) take(candidate); // else the last good setting stays
       // The field typed in stays where it is on screen, though the banner
       // of tried values may appear above it.
@@ -436,7 +478,21 @@ function drawingSection(section, entry, drawing, alike, memory) {
   enlargeButton.addEventListener('click', enlarge);
   real.img.addEventListener('click', enlarge);
   previewSlot.addEventListener('click', (event) => event.target.tagName === 'CANVAS' && enlarge());
-  const workspace = el('div', { class: 'panes workspace' }, real.figure, previewFigure, outsideFigure, el('p', { class: 'picture-buttons' }, touchTurn, reset, enlargeButton));
+  // The warp of the outside view, from the world through eye space into
+  // the device cube.
+  const warp = el('input', { type: 'range', min: '0', max: '2', step: '0.01', value: '0', id: `warp-${view}`, class: 'warp' });
+  const warpWords = el('output', { for: `warp-${view}`, class: 'warp-words' });
+  const showWarp = (t) => {
+    warp.value = String(t);
+    const words = t === 0 ? 'the world' : t < 1 ? 'from the world to eye space' : t === 1 ? 'eye space: the eye at the origin, looking down \u2212z' : t < 2 ? 'from eye space to the device cube: clip \u00f7 a w blended from 1' : 'the normalised-device cube: each point at clip \u00f7 w, as in the vertex table';
+    warp.setAttribute('aria-valuetext', words);
+    warpWords.textContent = words;
+  };
+  outside.onWarp = showWarp;
+  warp.addEventListener('input', () => drawing.setWarp(outside, Number(warp.value)));
+  showWarp(0);
+  const warpRow = el('p', { class: 'warp-row' }, el('label', { for: `warp-${view}`, text: 'Space:' }), warp, warpWords);
+  const workspace = el('div', { class: 'panes workspace' }, real.figure, previewFigure, outsideFigure, el('p', { class: 'picture-buttons' }, touchTurn, reset, enlargeButton), warpRow);
 
   const table = el('table', { class: 'vertices' });
   table.append(el('thead', {}, el('tr', {}, ...['#', 'vertex', 'world', 'eye', 'clip', 'normalised device', 'window (x, y, depth)', 'verdict', `depth, ideal rounding (${DEPTH_BITS}-bit)`].map((h) => el('th', { text: h })))));
@@ -495,12 +551,12 @@ function drawingSection(section, entry, drawing, alike, memory) {
   // fields: buttons, since the address is the page's route between views.
   depthBox.tabIndex = -1;
   const openBeforeSkip = {};
-  const skip = (label, target, opens) => {
+  const skip = (label, target, opens, block = 'center') => {
     const button = el('button', { type: 'button', class: 'skip', text: label });
     button.addEventListener('click', () => {
       if (opens) openBeforeSkip[opens].open = true;
       const node = target();
-      node.scrollIntoView({ block: 'center' });
+      node.scrollIntoView({ block });
       node.focus({ preventScroll: true });
     });
     return button;
@@ -515,12 +571,13 @@ function drawingSection(section, entry, drawing, alike, memory) {
     ', ',
     skip('the vertices', () => rows.find((tr) => tr.tabIndex === 0), 'vertices'),
     ', ',
-    skip('the depth plot', () => depthBox, 'depth'),
+    skip('the depth plot', () => depthBox, 'depth', 'start'),
     '.',
   );
-  pictureWords.insertBefore(el('p', { class: 'note keys', text: 'Keys, once the outside view has focus (Tab to it): the arrow keys turn it, + and \u2212 zoom, Home resets.' }), outsideSide.nextSibling);
+  pictureWords.insertBefore(el('p', { class: 'note keys', text: 'Keys, once the outside view has focus (Tab to it): the arrow keys turn it, + and \u2212 zoom, Home resets; W, E and D show the world, eye space and the device cube, [ and ] move a tenth of the way.' }), outsideSide.nextSibling);
+  pictureWords.append(el('p', { class: 'note warp-note', text: 'Space carries the scene and the view volume from the world into eye space (the eye at the origin) and on into the normalised-device cube, each point along its own path: the volume becomes the cube, its faces named by their planes, and what lies outside stays outside. Past eye space the eye and its rays go (the divide sends the eye to infinity), and of a frustum\u2019s scene only what lies at least half the near distance in front of the eye is carried.' }));
 
-  const matrixBlock = (title, block) => el('div', {}, el('h4', { text: title }), scrollBox(`${title} matrix`, block.table), block.calls, block.glu);
+  const matrixBlock = (title, block) => el('div', { class: 'matrix-block' }, el('h4', { text: title }), scrollBox(`${title} matrix`, block.table), block.formula, block.calls, block.glu);
   const tables = {
     matrices: disclosure(memory, 'matrices', 'The matrices',
       el('div', { class: 'matrices' }, matrixBlock('Projection', blocks[0]), matrixBlock('Modelview', blocks[1])),
@@ -551,7 +608,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
   };
   openBeforeSkip.vertices = tables.vertices;
   openBeforeSkip.depth = tables.depth;
-  const reading = el('div', { class: 'reading' }, caption, banner, notes, summary, alikeNote, pictureWords, panel.element, ...Object.values(tables));
+  const reading = el('div', { class: 'reading' }, caption, banner, notes, summary, alikeNote, pictureWords, panel.element, frustumNote, ...Object.values(tables));
   // The pictures in one column and the reading in the other on a wide
   // screen; on a narrow one the pictures are a strip above the reading.
   section.append(
