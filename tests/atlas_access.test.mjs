@@ -310,6 +310,14 @@ test('the lesson: from the navigation by keyboard, each step solved by its own s
     for (let i = 0; i < 30 && !(await focused()).startsWith(text); ++i) await page.keyboard.press('Tab');
     assert.ok((await focused()).startsWith(text), `no Tab stop "${text}"`);
   };
+  // A value that cannot be drawn: the check says it judges the last one
+  // that could, here and right above the Try panel, where it is typed.
+  await setField(page, '1', 'near', '0');
+  assert.match(await page.locator('.lesson-check').textContent(), /^Not yet\. The values typed cannot be drawn; for the last ones that could: The red triangle is /);
+  assert.equal(await page.locator('#view-1 .lesson-near + .try').count(), 1);
+  assert.match(await page.locator('#view-1 .lesson-near').textContent(), /^Lesson, step 1: Make the red and the blue triangle equally wide .* Not yet\. The values typed cannot be drawn/);
+  await setField(page, '1', 'near', '1');
+  await page.locator('#lesson-title').focus();
   for (let n = 1; n <= 8; ++n) {
     const view = await page.evaluate(() => document.querySelector('main > section:not([hidden])').id);
     assert.equal(await page.locator(`#${view} .lesson h3`).textContent(), await page.locator('#lesson-title').textContent());

@@ -187,7 +187,9 @@ export const shownText = (page, view) =>
     const clipped = [...section.querySelectorAll('.clipped-primitive')].map((block) => ({
       vertices: block.dataset.vertices,
       dropped: block.dataset.dropped || null,
-      rows: [...block.querySelectorAll('tbody tr')].map((tr) => [tr.classList.contains('new') ? 'new' : 'old', ...[...tr.querySelectorAll('td')].map((td) => td.textContent)]),
+      // Clip, device and window, as explain prints them (the world that the
+      // page adds comes after them).
+      rows: [...block.querySelectorAll('tbody tr:not(.steps-row)')].map((tr) => [tr.classList.contains('new') ? 'new' : 'old', ...[...tr.querySelectorAll('td')].slice(0, 3).map((td) => td.textContent)]),
     }));
     const noise = section.querySelector('.rounding-noise');
     return { matrices, vertices, clipped, noise: noise.hidden ? null : noise.textContent };

@@ -86,7 +86,7 @@ const MODEL_DONE = {
     const [a, b] = [modelOf(r), modelOf(s)];
     return a.primitives.every((p, i) => p.polygon.length === b.primitives[i].polygon.length && p.polygon.every((q, k) => [0, 1].every((c) => Math.abs(q.window[c] - b.primitives[i].polygon[k].window[c]) <= 1e-3)));
   },
-  3: (s, r) => kindOf(s) === kindOf(r) && ['eye', 'centre', 'up'].every((n) => s[n].every((x, k) => x === r[n][k])) && Object.keys(r.values).every((k) => k === 'far' || s.values[k] === r.values[k]) && modelOf(s).vertices.every((v) => v.clip[2] <= v.clip[3]),
+  3: (s, r) => kindOf(s) === kindOf(r) && ['eye', 'centre', 'up'].every((n) => s[n].every((x, k) => x === r[n][k])) && Object.keys(r.values).every((k) => k === 'far' || s.values[k] === r.values[k]) && modelOf(s).vertices.every((v) => -v.clip[3] <= v.clip[2] && v.clip[2] <= v.clip[3]),
   4: (s) => modelOf(s).primitives.find((p) => p.first === 7).polygon.some((p) => p.made === 'near'),
   5: (s) => {
     const apex = modelOf(s).vertices[8];
@@ -115,7 +115,7 @@ const withValues = (state, values) => ({ ...state, values: { ...state.values, ..
 const NEARLY = {
   1: (s) => [Setting.matched(preset('1'), 'frustum').state, withValues(s, { left: s.values.left / 4, right: s.values.right / 4 })],
   2: (s) => [{ ...s, eye: [0.5, 0, 90] }, { ...s, eye: [0, 0, 300] }],
-  3: (s) => [withValues(s, { far: 309.5 }), { ...withValues(s, { far: 400 }), eye: [0, 0, 301] }],
+  3: (s) => [withValues(s, { far: 309.5 }), { ...withValues(s, { far: 400 }), eye: [0, 0, 301] }, withValues(s, { far: -400 })],
   4: (s) => {
     const depths = modelOf(s).vertices.slice(6, 9).map((v) => -v.eye[2]);
     return [withValues(s, { near: Math.min(...depths) - 0.01 }), withValues(s, { near: Math.max(...depths) + 0.01 })];

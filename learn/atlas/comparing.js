@@ -38,7 +38,7 @@ export function pictureChange(a, b) {
       return `clipping leaves the ${pa[i].name} ${now.length} corners, not ${was.length}`;
     }
     for (let k = 0; k < was.length; ++k) {
-      if (!close(was[k].slice(0, 2), now[k].slice(0, 2))) return `a corner of the ${pa[i].name} moved from ${tuple(was[k].slice(0, 2))} to ${tuple(now[k].slice(0, 2))} in the window`;
+      if (!close(was[k].slice(0, 2), now[k].slice(0, 2))) return `${pa[i].line ? 'an end' : 'a corner'} of the ${pa[i].name} moved from ${tuple(was[k].slice(0, 2))} to ${tuple(now[k].slice(0, 2))} in the window`;
     }
   }
   for (let i = 0; i < a.vertices.length; ++i) {

@@ -84,7 +84,7 @@ function clustersOf(points) {
 // a button: select({ first, at }) selects it (first: its primitive's first
 // vertex, at: its place in the kept polygon); `selected` is the one
 // selected, if any.
-export function clippedList(clipped, vertices, select = null, selected = null) {
+export function clippedList(clipped, vertices, select = null, selected = null, worldOf = null) {
   if (!clipped.length) return [el('p', { class: 'note', text: 'No primitive crosses a clip plane: every line and triangle is drawn whole.' })];
   return clipped.map((c) => {
     const name = `The ${primitiveName(vertices, c.vertices[0])} (vertices ${c.vertices.join(', ')})`;
@@ -102,10 +102,14 @@ export function clippedList(clipped, vertices, select = null, selected = null) {
     const added = c.result.filter((r) => r.vertex === null).length;
     const head = el('p', { text: `${name}: cut to ${c.result.length} vertices, ${added} of them new.` });
     const table = el('table', { class: 'clipped' });
-    table.append(el('thead', {}, el('tr', {}, ...['vertex', 'clip', 'device', 'window'].map((h) => el('th', { scope: 'col', text: h })))));
+    // The world last: for a new vertex it is its clip coordinates taken
+    // back through the inverse of projection x modelview.
+    const heads = ['vertex', 'clip', 'device', 'window', ...(worldOf ? ['world'] : [])];
+    table.append(el('thead', {}, el('tr', {}, ...heads.map((h) => el('th', { scope: 'col', text: h })))));
     const body = el('tbody');
     c.result.forEach((r, at) => {
-      const cells = [r.clip, r.ndc, r.window].map((x) => el('td', { text: tuple(x) }));
+      const world = worldOf ? [r.vertex !== null ? vertices[r.vertex - 1].world : worldOf(r.clip)] : [];
+      const cells = [r.clip, r.ndc, r.window, ...world].map((x) => el('td', { text: tuple(x) }));
       if (r.vertex !== null) {
         body.append(el('tr', {}, el('th', { scope: 'row', text: `${r.vertex} (${vertexName(vertices, r.vertex - 1)})` }), ...cells));
         return;

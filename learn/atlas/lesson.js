@@ -106,7 +106,15 @@ export const STEPS = [
       const moved = c.state.eye.some((x, k) => x !== c.recorded.eye[k]);
       if (!moved) return { done: false, said: `The eye is where view 2 put it, ${tuple(c.recorded.eye)}: move it.` };
       const change = pictureChange(GL.factsOf(c.recorded, c.scene), c.facts);
-      return change ? { done: false, said: `The eye is at ${tuple(c.state.eye)}, but the window changed: ${change}.` } : { done: true, said: `The eye is at ${tuple(c.state.eye)} and every vertex is drawn where view 2 draws it.` };
+      if (!change) return { done: true, said: `The eye is at ${tuple(c.state.eye)} and every vertex is drawn where view 2 draws it.` };
+      // Why: off the line of sight, or on it but with the scene now across
+      // near or far.
+      const depths = c.facts.vertices.map((v) => -v.eye[2]);
+      const [low, high] = [Math.min(...depths), Math.max(...depths)];
+      const { near, far } = c.state.values;
+      if (!sameLine(c.recorded, c.state)) return { done: false, said: `The eye at ${tuple(c.state.eye)} has left view 2\u2019s line of sight, so the scene is seen from another direction: ${change}.` };
+      const cut = low < Math.min(near, far) ? `its nearest vertex, ${fmt(low)} away, is nearer than near at ${fmt(Math.min(near, far))}` : high > Math.max(near, far) ? `its farthest vertex, ${fmt(high)} away, is beyond far at ${fmt(Math.max(near, far))}` : 'near and far now cut it elsewhere';
+      return { done: false, said: `The eye at ${tuple(c.state.eye)} is on view 2\u2019s line of sight, but ${cut}: ${change}.` };
     },
     hint: 'Move it along the line it looks along, nearer to the centre or further from it, keeping the centre and up.',
     solution(c) {
@@ -126,16 +134,21 @@ export const STEPS = [
       const beyond = c.facts.vertices.filter((v) => v.clipped_by.includes('far')).length;
       return `The view volume keeps what lies between the near and the far plane, here ${fmt(c.state.values.near)} and ${fmt(c.state.values.far)} along the line of sight; the scene\u2019s vertices lie ${fmt(Math.min(...depths))} to ${fmt(Math.max(...depths))} away, and ${beyond} of the ${depths.length} are beyond the far plane.`;
     },
-    task: 'Bring the scene back by changing far alone: no vertex beyond the far plane.',
+    task: 'Bring the scene back by changing far alone: every vertex between the near and the far plane.',
     check(c) {
       const depths = c.facts.vertices.map((v) => -v.eye[2]);
       const others = !sameCamera(c.state, c.recorded) || GL.kindOf(c.state) !== GL.kindOf(c.recorded) || GL.fieldsOf(GL.kindOf(c.state)).some((f) => f !== 'far' && c.state.values[f] !== c.recorded.values[f]);
       if (others) return { done: false, said: 'More than far has changed: reset to the recorded values, then change far only.' };
       const beyond = c.facts.vertices.filter((v) => v.clipped_by.includes('far')).length;
-      const done = beyond === 0;
-      return { done, said: `Far is ${fmt(c.state.values.far)}; the farthest vertex lies ${fmt(Math.max(...depths))} along the line of sight${done ? ': no vertex is beyond the far plane.' : `; ${beyond} of ${depths.length} vertices are beyond it.`}` };
+      const before = c.facts.vertices.filter((v) => v.clipped_by.includes('near')).length;
+      const done = beyond === 0 && before === 0;
+      const { near, far } = c.state.values;
+      const range = `the vertices lie ${fmt(Math.min(...depths))} to ${fmt(Math.max(...depths))} along the line of sight`;
+      if (done) return { done, said: `Far is ${fmt(far)}; ${range}: every vertex is between near and far.` };
+      if (far < near) return { done, said: `Far is ${fmt(far)}, nearer than near at ${fmt(near)}: the box now lies the other way along the line of sight, and ${range}; ${beyond + before} of ${depths.length} vertices are outside near or far.` };
+      return { done, said: `Far is ${fmt(far)}; ${range}; ${beyond} of ${depths.length} vertices are beyond the far plane.` };
     },
-    hint: 'Far is a distance along the line of sight from the eye. Each vertex\u2019s is its eye z negated, in the vertex table.',
+    hint: 'Far is a distance along the line of sight from the eye. Each vertex\u2019s distance is its eye z negated, in the vertex table.',
     solution(c) {
       const depths = GL.factsOf(c.recorded, c.scene).vertices.map((v) => -v.eye[2]);
       return withValues(c.recorded, { far: Math.ceil(Math.max(...depths)) + 1 });
@@ -145,7 +158,7 @@ export const STEPS = [
     view: '5',
     title: 'A plane that cuts makes new vertices',
     look() {
-      return 'In the window a cut triangle is outlined as what clipping keeps of it, a polygon whose new vertices (the yellow dots) lie on the plane that cut it.';
+      return 'Over the window (and over the preview of tried values) each cut triangle is outlined as what clipping keeps of it: a polygon whose new vertices, the yellow dots, lie on the plane that cut it. The list \u201cWhat GL draws after clipping\u201d gives each of them, and selecting one shows where it lies in the world.';
     },
     why(c) {
       const made = new Map();
@@ -187,7 +200,7 @@ export const STEPS = [
     why(c) {
       const scale = c.facts.projection.rows[1][1];
       if (c.facts.kind !== 'persp') return `Here the projection is ${kindWords(c.facts.kind)}: its y scale, row 2, column 2 of the projection, is ${fmt(scale)}; gluPerspective makes it cot(fovy / 2).`;
-      return `gluPerspective scales y by cot(fovy / 2), here cot(${fmt(c.state.values.fovy / 2)}\u00b0) = ${fmt(scale)} (row 2, column 2 of the projection), and x by that over the aspect; a smaller field of view, a larger scale.`;
+      return `gluPerspective scales y by cot(fovy / 2), here cot(${fmt(c.state.values.fovy)}\u00b0 / 2) = ${fmt(scale)} (row 2, column 2 of the projection), and x by that over the aspect; a smaller field of view, a larger scale.`;
     },
     task: 'Find the field of view at which the red triangle\u2019s apex (vertex 9) lies on the window\u2019s top edge, within a pixel.',
     check(c) {

@@ -15,6 +15,11 @@ export function createLessonPanel(views) {
   const why = el('span', { class: 'lesson-why' });
   const task = el('span', { class: 'lesson-task' });
   const check = el('p', { class: 'lesson-check', role: 'status' });
+  // The task and its check once more right above the Try panel's fields,
+  // where the learner types (the panel above may be scrolled away).
+  const nearTask = el('span', { class: 'lesson-near-task' });
+  const nearCheck = el('span', { class: 'lesson-near-check' });
+  const nearFields = el('p', { class: 'lesson-near', 'aria-hidden': 'true' }, nearTask, ' ', nearCheck);
   const hint = el('p', { class: 'lesson-hint' });
   const solutionCalls = el('p', { class: 'lesson-solution-calls' });
   const solutionRow = el('p', { class: 'preset-row' });
@@ -77,17 +82,24 @@ export function createLessonPanel(views) {
       solutionRow.textContent = Setting.presetRow(Lesson.STEPS[n - 1].view, at.solution);
       drawSteps();
       section.reading.prepend(element);
+      nearTask.textContent = `Lesson, step ${n}: ${step.task}`;
+      section.tryElement.before(nearFields);
     },
     // The setting in force changed: the step's words and its check for it.
     // Gives true when this setting is the first to do the task.
-    update(state) {
+    // refused: the values typed cannot be drawn, and `state` is the last
+    // setting that could.
+    update(state, refused = false) {
       const section = at.section;
       const step = Lesson.stepOf(at.n);
       const words = Lesson.stepWords(step, Lesson.contextOf(state, section.recorded, section.scene, views));
       look.textContent = words.look;
       why.textContent = words.why;
-      check.textContent = `${words.check.done ? 'Done. ' : 'Not yet. '}${words.check.said}`;
+      const judged = refused ? 'The values typed cannot be drawn; for the last ones that could: ' : '';
+      check.textContent = `${words.check.done ? 'Done. ' : 'Not yet. '}${judged}${words.check.said}`;
       check.classList.toggle('done', words.check.done);
+      nearCheck.textContent = check.textContent;
+      nearFields.classList.toggle('done', words.check.done);
       const first = words.check.done && !at.done.includes(at.n);
       if (first) {
         at.done = [...at.done, at.n].sort((a, b) => a - b);
@@ -97,6 +109,7 @@ export function createLessonPanel(views) {
     },
     hide() {
       element.remove();
+      nearFields.remove();
       at.section = null;
     },
   };

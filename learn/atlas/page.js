@@ -168,7 +168,7 @@ function showLesson(n, query, notes) {
     const kept = [lessonPanel.done().length ? `done=${Lesson.doneText(lessonPanel.done())}` : '', tried].filter(Boolean);
     return `lesson-${n}${kept.length ? `?${kept.join('&')}` : ''}`;
   };
-  section.arrive(values, notes, returning, { address, updated: (state) => lessonPanel.update(state) });
+  section.arrive(values, notes, returning, { address, updated: (state, refused) => lessonPanel.update(state, refused) });
 }
 
 // The address: #view-N, #view-N?try=... (a tried setting), or #compare-A-B;

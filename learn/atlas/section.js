@@ -146,7 +146,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
     const eye = world ? GL.apply(facts.modelview.rows, [...world, 1]) : null;
     return { made, world, eye, primitive, words: newVertexWords(made, world, primitive, record.viewport) };
   };
-  const newStepsRow = el('tr', { class: 'steps-row new-steps', hidden: '' }, el('td', { colspan: '4' }, el('ol', { class: 'steps', 'aria-label': 'The selected new vertex, step by step' })));
+  const newStepsRow = el('tr', { class: 'steps-row new-steps', hidden: '' }, el('td', { colspan: '5' }, el('ol', { class: 'steps', 'aria-label': 'The selected new vertex, step by step' })));
   const showNewVertex = (facts) => {
     rows.forEach((tr) => tr.setAttribute('aria-selected', 'false'));
     stepsRow.hidden = true;
@@ -303,7 +303,8 @@ function drawingSection(section, entry, drawing, alike, memory) {
     if (tried && drawing.previewRenderer && previewSlot.contains(drawing.previewRenderer.domElement)) {
       drawing.renderPreview(previewScene, facts.projection.rows, facts.modelview.rows);
     }
-    clippedBox.replaceChildren(...clippedList(facts.clipped, facts.vertices, selectNew, typeof v.selected === 'object' ? v.selected : null));
+    const worldOf = (clip) => worldOfClip(facts.projection.rows, facts.modelview.rows, [clip])?.[0] ?? null;
+    clippedBox.replaceChildren(...clippedList(facts.clipped, facts.vertices, selectNew, typeof v.selected === 'object' ? v.selected : null, worldOf));
     depthBox.replaceChildren(...depthPlot(facts, v.tried ?? v.recorded, record.vertices), ...depthCurvePlot(facts, v.tried ?? v.recorded, record.vertices));
     outlines.forEach((o) => o.remove());
     outlines = [outlineOf(facts.clipped, record.viewport, facts.vertices)];
@@ -311,7 +312,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
     showMark(facts);
     describe(facts);
     drawing.shown = { view, tried, projection: facts.projection.rows, modelview: facts.modelview.rows };
-    v.lesson?.updated(v.tried ?? v.recorded);
+    v.lesson?.updated(v.tried ?? v.recorded, v.refused);
   };
 
   const selectNew = (which) => {
@@ -360,6 +361,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
     v.kept = false;
     v.edited = null;
     v.notes = linkNotes;
+    v.refused = false;
     panel.fill(state ?? v.recorded);
     panel.showProblems({});
     update();
@@ -380,6 +382,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
       const { candidate, unreadable } = panel.read();
       const found = Object.keys(unreadable).length ? unreadable : Setting.problems(candidate, key);
       panel.showProblems(found);
+      v.refused = Object.keys(found).length > 0;
       // The setting in force before this change, for the words on what it did.
       v.before = v.tried ?? v.recorded;
       if (!Object.keys(found).length) take(candidate); // else the last good setting stays
@@ -626,6 +629,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
 
   return {
     reading,
+    tryElement: panel.element,
     scene: { vertices: record.vertices, viewport: record.viewport },
     recorded: v.recorded,
     // A setting put in force as if typed: the lesson's solution.
