@@ -10,6 +10,7 @@ import {
   DoubleSide,
   Float32BufferAttribute,
   Group,
+  InstancedMesh,
   LinearSRGBColorSpace,
   LineBasicMaterial,
   LineSegments,
@@ -174,23 +175,28 @@ function clippedObjects(facts, distance) {
   group.name = 'clipped';
   // Every kept vertex back to the world, through one inverse.
   const world = Outside.worldOfClip(facts.projection.rows, facts.modelview.rows, facts.clipped.flatMap((c) => c.result.map((r) => r.clip)));
+  // All outlines in one draw, all new vertices in another (one instanced
+  // ball): a software renderer pays for every draw.
   let at = 0;
+  const edges = [];
+  const dots = [];
   for (const c of facts.clipped) {
     const points = (world ?? []).slice(at, at + c.result.length).map(v3);
     at += c.result.length;
-    if (!points.length) continue;
-    const edges = [];
     const closed = c.primitive === 'triangle';
-    for (let i = 0; i + (closed ? 0 : 1) < points.length; ++i) edges.push(points[i], points[(i + 1) % points.length]);
+    for (let i = 0; points.length > 1 && i + (closed ? 0 : 1) < points.length; ++i) edges.push(points[i], points[(i + 1) % points.length]);
+    for (const [i, r] of c.result.entries()) if (r.vertex === null && points[i]) dots.push(points[i]);
+  }
+  if (edges.length) {
     const outline = lines(pieces(edges, 16), null, 0x000000, 'overlay');
     outline.renderOrder = 1;
     group.add(outline);
-    for (const [i, r] of c.result.entries()) {
-      if (r.vertex !== null) continue;
-      const dot = ball(points[i], distance / 150, 0xffdd00, 'overlay-solid');
-      dot.renderOrder = 2;
-      group.add(dot);
-    }
+  }
+  if (dots.length) {
+    const balls = new InstancedMesh(new SphereGeometry(distance / 150, 16, 12), material('overlay-solid', 0xffdd00), dots.length);
+    dots.forEach((p, i) => balls.setMatrixAt(i, new Matrix4().makeTranslation(p.x, p.y, p.z)));
+    balls.renderOrder = 2;
+    group.add(balls);
   }
   return group;
 }
@@ -213,7 +219,7 @@ export function createDrawing(rule) {
   previewCamera.matrixWorldAutoUpdate = false;
   let shownOutside = null;
 
-  const drawing = { rule, renderer, camera, controls, previewRenderer, renders: 0, firstRenderMs: null, shown: null };
+  const drawing = { rule, renderer, camera, controls, previewRenderer, renders: 0, firstRenderMs: null, firstPreviewMs: null, shown: null };
 
   // The names of the volume's faces, over the canvas, once the warp has
   // begun to divide: there they become the faces of the device cube.
@@ -247,6 +253,12 @@ export function createDrawing(rule) {
       }
     }
   };
+
+  // An outside view made for nothing (the section's warming), freed.
+  drawing.discard = (outside) => dispose(outside.scene);
+
+  // The outside view's scene on show, for a program that measures it.
+  drawing.shownScene = () => shownOutside?.scene ?? null;
 
   drawing.render = () => {
     if (!shownOutside || !renderer) return;
@@ -537,6 +549,31 @@ export function createDrawing(rule) {
     scene.add(objects);
     return scene;
   };
+  // Compiles, ahead of the first change, every shader program the two
+  // canvases will need: one object of each kind of material, drawn once
+  // into each (a driver may compile only at the first draw), then the
+  // outside view drawn again as it was.
+  drawing.precompile = () => {
+    if (!renderer) return;
+    const warm = new Scene();
+    const at = [v3([0, 0, 0]), v3([1, 0, 0]), v3([1, 1, 0]), v3([0, 1, 0])];
+    warm.add(lines(at.slice(0, 2), [[1, 0, 0], [0, 1, 0]]));
+    warm.add(lines(at.slice(0, 2), null, 0x000000));
+    warm.add(lines(at.slice(0, 2), null, 0x000000, 'overlay'));
+    warm.add(face(at, hex(rule.colours.near_face), rule.face_opacity));
+    warm.add(ball(at[0], 0.1, 0x000000));
+    warm.add(new InstancedMesh(new SphereGeometry(0.1, 16, 12), material('overlay-solid', 0xffdd00), 1));
+    warm.add(sceneObjects([{ world: [0, 0, 0], primitive: 'triangle', color: [1, 0, 0] }, { world: [1, 0, 0], primitive: 'triangle', color: [1, 0, 0] }, { world: [0, 1, 0], primitive: 'triangle', color: [1, 0, 0] }]));
+    warm.traverse((o) => (o.frustumCulled = false));
+    for (const [r, c] of [[previewRenderer, previewCamera], [renderer, camera]]) {
+      if (!r) continue;
+      r.compile(warm, c);
+      r.render(warm, c);
+    }
+    dispose(warm);
+    if (previewRenderer) previewRenderer.clear();
+    drawing.render();
+  };
 
   drawing.renderPreview = (scene, projectionRows, modelviewRows) => {
     if (!previewRenderer) return;
@@ -545,6 +582,7 @@ export function createDrawing(rule) {
     previewCamera.matrixWorldInverse.copy(rowsToMatrix(modelviewRows));
     previewCamera.matrixWorld.copy(previewCamera.matrixWorldInverse).invert();
     previewRenderer.render(scene, previewCamera);
+    if (drawing.firstPreviewMs === null) drawing.firstPreviewMs = performance.now();
   };
 
   return drawing;

@@ -84,12 +84,21 @@ const memory = tableMemory();
 
 const nav = document.getElementById('views');
 const main = document.getElementById('atlas');
-const sections = new Map(); // "view-N" -> { element, arrive }
+// A view's section is made when it is first shown: the page opens on one,
+// and the others cost nothing until they are asked for.
+const entries = new Map(data.views.map((entry) => [`view-${entry.view}`, entry]));
+const sections = new Map(); // "view-N" or "compare" -> { element, arrive, drawn }, as made
+const sectionOf = (key) => {
+  if (!sections.has(key)) {
+    const entry = entries.get(key);
+    const section = createSection(entry, drawing, alikeOf(entry), memory);
+    sections.set(key, section);
+    main.insertBefore(section.element, comparison.element);
+  }
+  return sections.get(key);
+};
 let emptyRun = null; // the link of a run of empty views, named once
 for (const entry of data.views) {
-  const section = createSection(entry, drawing, alikeOf(entry), memory);
-  sections.set(`view-${entry.view}`, section);
-  main.append(section.element);
   const empty = !entry.error && !entry.record.draws;
   if (empty && emptyRun) {
     emptyRun.views.push(entry.view);
@@ -149,7 +158,7 @@ function showOnly(key, current) {
 function showLesson(n, query, notes) {
   const step = Lesson.stepOf(n);
   const key = `view-${step.view}`;
-  const section = sections.get(key);
+  const section = sectionOf(key);
   const params = query.split('&').filter((part) => part !== '');
   const doneParam = params.find((part) => part.startsWith('done='));
   const done = Lesson.doneOf(doneParam ? decoded(doneParam.slice('done='.length)) : '');
@@ -200,13 +209,13 @@ function route() {
   const asked = /^view-(.*)$/.exec(hash);
   let key = 'view-1';
   if (compare && comparison.has(compare[1], compare[2])) key = 'compare';
-  else if (sections.has(hash) && hash !== 'compare') key = hash;
+  else if (entries.has(hash)) key = hash;
   else if (lesson || /^lesson-/.test(hash)) {
     // said above
   } else if (compare) notes.push(`There is no comparison of view ${shown(compare[1])} with view ${shown(compare[2])}: view 1 is shown, as recorded.`);
   else if (asked) notes.push(`There is no view ${shown(asked[1])}: view 1 is shown, as recorded.`);
   else if (raw !== '') notes.push(`The address \u201c#${shown(raw)}\u201d names no view: view 1 is shown, as recorded.`);
-  const section = sections.get(key);
+  const section = key === 'compare' ? sections.get('compare') : sectionOf(key);
   // Values that no section here takes.
   const applies = key === hash && section.arrive !== null;
   if (query !== null && query !== '' && !applies) {
@@ -264,6 +273,17 @@ function measureSticky() {
   const sticky = over ? panes.offsetHeight : 0;
   root.setProperty('--sticky', `${sticky}px`);
 }
+// The observer calls it once the first layout is done (no layout is forced
+// on the way to the first frame), then at each change of size.
 new ResizeObserver(measureSticky).observe(document.body);
 window.addEventListener('hashchange', measureSticky);
-measureSticky();
+
+// Once the page is idle, the preview's shader programs are compiled, so
+// that the first value tried costs what the next ones do.
+(window.requestIdleCallback ?? ((f) => setTimeout(f, 200)))(
+  () => {
+    drawing.precompile();
+    sections.get(shownKey?.startsWith('lesson-') ? `view-${Lesson.stepOf(Number(shownKey.slice(7))).view}` : shownKey)?.drawn?.warm();
+  },
+  { timeout: 2000 },
+);

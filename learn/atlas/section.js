@@ -82,7 +82,10 @@ function drawingSection(section, entry, drawing, alike, memory) {
   // The preview's place is kept while nothing is tried, so that the
   // pictures stand where they will stand once a value is changed.
   const previewWaiting = el('p', { class: 'preview-waiting', text: 'Change a value in the Try panel: this page\u2019s own preview of the window for it appears here, drawn in the browser (not by the viewer).' });
-  const previewFigure = el('figure', { class: 'preview' }, el('figcaption', { text: 'Preview of the tried values' }), previewSlot, previewWaiting);
+  // The canvas stays laid out under the note while nothing is tried, so
+  // that showing it at the first change costs the browser nothing more.
+  previewSlot.append(previewWaiting);
+  const previewFigure = el('figure', { class: 'preview' }, el('figcaption', { text: 'Preview of the tried values' }), previewSlot);
   const vertexNote = el('p', { class: 'note vertex-note', text: 'Select a vertex in the table to mark it in the window and in the outside view, and to see each of its steps.' });
   const previewNote = el('p', { class: 'note preview-note' });
   const steps = el('ol', { class: 'steps', 'aria-label': 'The selected vertex, step by step' });
@@ -238,6 +241,66 @@ function drawingSection(section, entry, drawing, alike, memory) {
     );
   };
 
+  // The tables' contents, each from the facts in force: filled when its
+  // disclosure is open, else when it is next opened.
+  const stale = new Set();
+  const parts = {
+    matrices(facts) {
+      const tried = v.tried !== null;
+      ['projection', 'modelview'].forEach((key, k) => {
+        const block = blocks[k];
+        const matrix = facts[key];
+        block.table.replaceWith((block.table = matrixTable(matrix.rows, tried ? recorded[key].rows : null)));
+        entryFormulas(block, key, matrix.rows);
+        block.calls.replaceChildren('Loaded by ');
+        matrix.gl_calls.forEach((call, i) => block.calls.append(i ? ', then ' : '', el('code', { text: call })));
+        block.glu.hidden = !matrix.glu;
+        block.glu.replaceChildren('which came from ', el('code', { text: matrix.glu ?? '' }));
+      });
+      // The camera, as the modelview's rotation holds it: its rows are the
+      // screen's right, its up and the reverse of the direction of view.
+      const rotation = facts.modelview.rows;
+      camera.textContent =
+        `Camera: eye ${tuple(facts.eye)}, looking along ${tuple(rotation[2].slice(0, 3).map((x) => -x))}, ` +
+        `screen up ${tuple(rotation[1].slice(0, 3))}, screen right ${tuple(rotation[0].slice(0, 3))}.`;
+    },
+    vertices(facts) {
+      facts.vertices.forEach((vertex, i) => {
+        const cells = rows[i].children;
+        [vertex.eye, vertex.clip, vertex.ndc, vertex.window].forEach((values, k) => {
+          cells[3 + k].textContent = tuple(values);
+          cells[3 + k].title = values ? values.map((x) => String(x + 0)).join(', ') : '';
+        });
+        cells[7].textContent = verdictOf(vertex);
+        cells[8].textContent = vertex.depth_buffer === null || vertex.depth_buffer === undefined ? '\u2014' : String(vertex.depth_buffer);
+        rows[i].classList.toggle('out', !vertex.inside);
+        rows[i].classList.toggle('hidden-by', Boolean(vertex.inside && vertex.hidden_by));
+      });
+      const noise = roundingNoise(GL.printedTuples(facts.vertices, facts.clipped));
+      noiseNote.hidden = noise === null;
+      noiseNote.textContent = noise ? noiseSentence(noise) : '';
+    },
+    clipped(facts) {
+      const worldOf = (clip) => worldOfClip(facts.projection.rows, facts.modelview.rows, [clip])?.[0] ?? null;
+      clippedBox.replaceChildren(...clippedList(facts.clipped, facts.vertices, selectNew, typeof v.selected === 'object' ? v.selected : null, worldOf));
+    },
+    depth(facts) {
+      const hidden = facts.vertices.map((vertex, i) => [vertex, i + 1]).filter(([vertex]) => vertex.hidden_by);
+      const anyInside = facts.vertices.some((vertex) => vertex.inside);
+      if (hidden.length) {
+        const which = hidden.map(([vertex, n]) => `vertex ${n} is hidden by the ${vertex.hidden_by}`).join(', ');
+        hiddenNote.textContent = `Here ${which}: at ${hidden.length > 1 ? 'their pixels' : 'its pixel'} the buffer holds the hiding primitive\u2019s depth, not the one in the table.`;
+      } else {
+        hiddenNote.textContent = anyInside ? 'Here every vertex inside is drawn: at its pixel the buffer holds the depth of its own line or triangle, next to the vertex\u2019s.' : 'Here no vertex is inside the view volume, so the buffer holds none of their depths.';
+      }
+      depthBox.replaceChildren(...depthPlot(facts, v.tried ?? v.recorded, record.vertices), ...depthCurvePlot(facts, v.tried ?? v.recorded, record.vertices));
+    },
+  };
+  const fill = (name, facts) => {
+    parts[name](facts);
+    stale.delete(name);
+  };
+
   // Every fact of the section from the setting in force.
   const update = () => {
     const facts = factsNow();
@@ -254,48 +317,17 @@ function drawingSection(section, entry, drawing, alike, memory) {
     panel.show(facts.calls, Setting.presetRow(view, v.tried ?? v.recorded));
     frustumNote.textContent = frustumWords(v.tried ?? v.recorded, v.edited === 'near' ? v.before : null);
     frustumNote.hidden = frustumNote.textContent === '';
-    previewSlot.hidden = !tried;
     previewWaiting.hidden = tried;
+    // Under the note the canvas shows nothing of this setting.
+    const canvasOfPreview = drawing.previewRenderer?.domElement;
+    if (canvasOfPreview && previewSlot.contains(canvasOfPreview)) canvasOfPreview.toggleAttribute('aria-hidden', !tried);
     workspace.classList.toggle('trying', tried);
     real.figure.querySelector('figcaption').textContent = tried ? 'The real window: recorded, not tried' : 'The real window (recorded)';
-    ['projection', 'modelview'].forEach((key, k) => {
-      const block = blocks[k];
-      const matrix = facts[key];
-      block.table.replaceWith((block.table = matrixTable(matrix.rows, tried ? recorded[key].rows : null)));
-      entryFormulas(block, key, matrix.rows);
-      block.calls.replaceChildren('Loaded by ');
-      matrix.gl_calls.forEach((call, i) => block.calls.append(i ? ', then ' : '', el('code', { text: call })));
-      block.glu.hidden = !matrix.glu;
-      block.glu.replaceChildren('which came from ', el('code', { text: matrix.glu ?? '' }));
-    });
-    facts.vertices.forEach((vertex, i) => {
-      const cells = rows[i].children;
-      [vertex.eye, vertex.clip, vertex.ndc, vertex.window].forEach((values, k) => {
-        cells[3 + k].textContent = tuple(values);
-        cells[3 + k].title = values ? values.map((x) => String(x + 0)).join(', ') : '';
-      });
-      cells[7].textContent = verdictOf(vertex);
-      cells[8].textContent = vertex.depth_buffer === null || vertex.depth_buffer === undefined ? '\u2014' : String(vertex.depth_buffer);
-      rows[i].classList.toggle('out', !vertex.inside);
-      rows[i].classList.toggle('hidden-by', Boolean(vertex.inside && vertex.hidden_by));
-    });
-    const noise = roundingNoise(GL.printedTuples(facts.vertices, facts.clipped));
-    noiseNote.hidden = noise === null;
-    noiseNote.textContent = noise ? noiseSentence(noise) : '';
-    const hidden = facts.vertices.map((vertex, i) => [vertex, i + 1]).filter(([vertex]) => vertex.hidden_by);
-    const anyInside = facts.vertices.some((vertex) => vertex.inside);
-    if (hidden.length) {
-      const which = hidden.map(([vertex, n]) => `vertex ${n} is hidden by the ${vertex.hidden_by}`).join(', ');
-      hiddenNote.textContent = `Here ${which}: at ${hidden.length > 1 ? 'their pixels' : 'its pixel'} the buffer holds the hiding primitive\u2019s depth, not the one in the table.`;
-    } else {
-      hiddenNote.textContent = anyInside ? 'Here every vertex inside is drawn: at its pixel the buffer holds the depth of its own line or triangle, next to the vertex\u2019s.' : 'Here no vertex is inside the view volume, so the buffer holds none of their depths.';
+    // The tables are filled when open; a closed one is filled when opened.
+    for (const name of Object.keys(parts)) {
+      if (tables[name].open) fill(name, facts);
+      else stale.add(name);
     }
-    // The camera, as the modelview's rotation holds it: its rows are the
-    // screen's right, its up and the reverse of the direction of view.
-    const rotation = facts.modelview.rows;
-    camera.textContent =
-      `Camera: eye ${tuple(facts.eye)}, looking along ${tuple(rotation[2].slice(0, 3).map((x) => -x))}, ` +
-      `screen up ${tuple(rotation[1].slice(0, 3))}, screen right ${tuple(rotation[0].slice(0, 3))}.`;
     drawing.setVolume(outside, facts);
     legendCutText.textContent = outside.cutDepth > 0 ? ` where a long frustum is cut short (here at ${fmt(Math.round(outside.cutDepth))} units from the eye; it goes on to the far plane)` : '';
     legendCutLead.textContent = outside.cutDepth > 0 ? '; ' : '';
@@ -303,9 +335,6 @@ function drawingSection(section, entry, drawing, alike, memory) {
     if (tried && drawing.previewRenderer && previewSlot.contains(drawing.previewRenderer.domElement)) {
       drawing.renderPreview(previewScene, facts.projection.rows, facts.modelview.rows);
     }
-    const worldOf = (clip) => worldOfClip(facts.projection.rows, facts.modelview.rows, [clip])?.[0] ?? null;
-    clippedBox.replaceChildren(...clippedList(facts.clipped, facts.vertices, selectNew, typeof v.selected === 'object' ? v.selected : null, worldOf));
-    depthBox.replaceChildren(...depthPlot(facts, v.tried ?? v.recorded, record.vertices), ...depthCurvePlot(facts, v.tried ?? v.recorded, record.vertices));
     outlines.forEach((o) => o.remove());
     outlines = [outlineOf(facts.clipped, record.viewport, facts.vertices)];
     (tried ? previewSlot : real.img.parentElement).append(outlines[0]);
@@ -374,6 +403,13 @@ function drawingSection(section, entry, drawing, alike, memory) {
 
   const panel = createTryPanel({
     changed(key) {
+      // The field typed in stays where it is on screen when the banner of
+      // tried values or the link's notes above it come or go (measured only
+      // then: reading a place after a change forces a layout).
+      const field = panel.element.contains(document.activeElement) ? document.activeElement : null;
+      const wasTried = v.tried !== null;
+      const hadNotes = v.notes.length > 0;
+      const before = field?.getBoundingClientRect().top;
       v.edited = key;
       v.notes = [];
       v.kept = false;
@@ -386,13 +422,11 @@ function drawingSection(section, entry, drawing, alike, memory) {
       // The setting in force before this change, for the words on what it did.
       v.before = v.tried ?? v.recorded;
       if (!Object.keys(found).length) take(candidate); // else the last good setting stays
-      // The field typed in stays where it is on screen, though the banner
-      // of tried values may appear above it.
-      const field = document.activeElement;
-      const before = field?.getBoundingClientRect().top;
       update();
-      const after = field?.getBoundingClientRect().top;
-      if (field && section.contains(field) && Math.abs(after - before) > 0.5) window.scrollBy(0, after - before);
+      if (field && (hadNotes || wasTried !== (v.tried !== null))) {
+        const after = field.getBoundingClientRect().top;
+        if (Math.abs(after - before) > 0.5) window.scrollBy(0, after - before);
+      }
       if (!Object.keys(found).length) keepAddress();
     },
     switched(to) {
@@ -557,7 +591,11 @@ function drawingSection(section, entry, drawing, alike, memory) {
   const skip = (label, target, opens, block = 'center') => {
     const button = el('button', { type: 'button', class: 'skip', text: label });
     button.addEventListener('click', () => {
-      if (opens) openBeforeSkip[opens].open = true;
+      // Opened and filled at once, so that the skip lands on the table.
+      if (opens) {
+        openBeforeSkip[opens].open = true;
+        if (stale.has(opens)) fill(opens, factsNow());
+      }
       const node = target();
       node.scrollIntoView({ block });
       node.focus({ preventScroll: true });
@@ -609,6 +647,14 @@ function drawingSection(section, entry, drawing, alike, memory) {
       depthBox,
     ),
   };
+  for (const [name, details] of Object.entries(tables)) {
+    details.addEventListener('toggle', () => {
+      if (!details.open || !stale.has(name)) return;
+      const facts = factsNow();
+      fill(name, facts);
+      showMark(facts);
+    });
+  }
   openBeforeSkip.vertices = tables.vertices;
   openBeforeSkip.depth = tables.depth;
   const reading = el('div', { class: 'reading' }, caption, banner, notes, summary, alikeNote, pictureWords, panel.element, frustumNote, ...Object.values(tables));
@@ -632,6 +678,30 @@ function drawingSection(section, entry, drawing, alike, memory) {
     tryElement: panel.element,
     scene: { vertices: record.vertices, viewport: record.viewport },
     recorded: v.recorded,
+    // Runs, once and for nothing, what a first change runs (the facts of
+    // a setting near the recorded one, and every table made from them), so
+    // that the first change costs what the next ones do.
+    // A script engine compiles a function well only after a few calls, so
+    // this runs a few times, zoomed in so that clipping cuts (the outline's
+    // runs are the costliest part to warm).
+    warm() {
+      const p = v.recorded.values;
+      for (const zoom of [2, 2.5, 3, 3.5]) {
+        const values = GL.kindOf(v.recorded) === 'persp' ? { ...p, fovy: p.fovy / zoom } : { ...p, left: p.left / zoom, right: p.right / zoom, bottom: p.bottom / zoom, top: p.top / zoom };
+        const state = { ...v.recorded, values };
+        const facts = GL.factsOf(state, record, viewName(view));
+        clippedList(facts.clipped, facts.vertices);
+        depthPlot(facts, state, record.vertices);
+        depthCurvePlot(facts, state, record.vertices);
+        outlineOf(facts.clipped, record.viewport, facts.vertices);
+        matrixTable(facts.projection.rows, recorded.projection.rows);
+        roundingNoise(GL.printedTuples(facts.vertices, facts.clipped));
+        frustumWords(state, null);
+        Setting.problems(state, 'far');
+        Setting.fragmentOf(view, state);
+        drawing.discard(drawing.outsideFor(facts));
+      }
+    },
     // A setting put in force as if typed: the lesson's solution.
     apply(state) {
       v.switches = Setting.NO_SWITCHES;
