@@ -161,7 +161,8 @@ test('the warp carries the scene into the device cube: at its end each vertex in
       return [...document.querySelectorAll(`#view-${v} table.vertices tbody tr[data-vertex]`)].map((tr) => {
         const worldPoint = tr.children[2].textContent.replace(/[()]/g, '').split(', ').map(Number);
         const p = matrix.map((row) => row[0] * worldPoint[0] + row[1] * worldPoint[1] + row[2] * worldPoint[2] + row[3]);
-        return { warped: p[3] > 0 ? p.slice(0, 3).map((x) => x / p[3]) : null, device: tr.children[5].textContent, w: Number(tr.children[4].textContent.replace(/[()]/g, '').split(', ')[3]) };
+        // Drawn with z towards the observer: (x, y, -z) of the device.
+        return { warped: p[3] > 0 ? [p[0] / p[3], p[1] / p[3], -p[2] / p[3]] : null, device: tr.children[5].textContent, w: Number(tr.children[4].textContent.replace(/[()]/g, '').split(', ')[3]) };
       });
     }, view);
     for (const [i, { warped, device, w }] of placed.entries()) {
@@ -175,7 +176,7 @@ test('the warp carries the scene into the device cube: at its end each vertex in
     // The faces are named by their planes, over the canvas.
     const labels = await page.evaluate((v) => {
       const canvas = document.querySelector(`#view-${v} .outside canvas`).getBoundingClientRect();
-      return [...document.querySelectorAll(`#view-${v} .face-labels span`)].filter((s) => !s.hidden).map((s) => {
+      return [...document.querySelectorAll(`#view-${v} .face-labels span:not(.axis-label)`)].filter((s) => !s.hidden).map((s) => {
         const r = s.getBoundingClientRect();
         const inside = r.left + r.width / 2 >= canvas.left && r.right - r.width / 2 <= canvas.right && r.top + r.height / 2 >= canvas.top && r.bottom - r.height / 2 <= canvas.bottom;
         return inside ? s.textContent : `${s.textContent} outside`;
@@ -188,7 +189,10 @@ test('the warp carries the scene into the device cube: at its end each vertex in
     assert.equal(await page.locator(`#view-${view} .face-labels`).isHidden(), true);
     await page.locator(`#view-${view} .outside canvas`).press('e');
     assert.equal(await slider.inputValue(), '1');
-    assert.equal(await page.locator(`#view-${view} .warp-words`).textContent(), 'eye space: the eye at the origin, looking down \u2212z');
+    assert.equal(await page.locator(`#view-${view} .warp-words`).textContent(), 'eye space: the eye at the origin of the grey axes, looking down their \u2212z');
+    await page.locator(`#view-${view} .outside canvas`).press('Shift+D');
+    assert.equal(await slider.inputValue(), '2');
+    assert.match(await page.locator(`#view-${view} .warp-words`).textContent(), /^the normalised-device cube, drawn with GL’s z pointing away from you \(near in front\): each point at clip ÷ w, as in the vertex table\. The triangles’ mean device z: red /);
     await page.close();
     assert.deepEqual(seen.errors, []);
   }

@@ -39,7 +39,7 @@ function settings(count) {
 const SETTINGS = settings(240);
 const close = (a, b, tolerance) => Math.abs(a - b) <= tolerance * Math.max(1, Math.abs(b));
 
-test("the warp: world at 0, eye space at 1, and at 2 every vertex in front of the eye at its device coordinates, the page's and the model's", () => {
+test("the warp: world at 0, eye space at 1, and at 2 every vertex in front of the eye at its device coordinates (z drawn towards the eye), the page's and the model's", () => {
   let checked = 0;
   for (const state of SETTINGS) {
     const facts = GL.factsOf(state, SCENE);
@@ -49,7 +49,9 @@ test("the warp: world at 0, eye space at 1, and at 2 every vertex in front of th
       assert.deepEqual(warped(warpMatrix(P, M, 0), vertex.world).map((x, k) => close(x, vertex.world[k], 1e-12)), [true, true, true]);
       const eye = warped(warpMatrix(P, M, 1), vertex.world);
       assert.ok(eye.every((x, k) => close(x, vertex.eye[k], 1e-9)), `${JSON.stringify(state)}: eye ${eye} against ${vertex.eye}`);
-      const device = warped(warpMatrix(P, M, 2), vertex.world);
+      // The cube is drawn with its z negated: (x, y, -z) of the device.
+      const drawn = warped(warpMatrix(P, M, 2), vertex.world);
+      const device = drawn && [drawn[0], drawn[1], -drawn[2]];
       const clip = times(model.P, times(model.M, [...vertex.world, 1]));
       if (vertex.clip[3] <= 0) {
         assert.equal(device, null, 'a vertex behind the eye has no place in the cube');
@@ -71,7 +73,7 @@ test("the warp: world at 0, eye space at 1, and at 2 every vertex in front of th
   };
   for (const corner of [[-1, -1, -1], [1, 1, 1], [1, -1, 1], [-1, 1, -1]]) {
     const at = warped(warpMatrix(facts.projection.rows, facts.modelview.rows, 2), toWorld(corner));
-    assert.ok(at.every((x, k) => Math.abs(x - corner[k]) < 1e-6), `${at} against ${corner}`);
+    assert.ok([at[0], at[1], -at[2]].every((x, k) => Math.abs(x - corner[k]) < 1e-6), `${at} against ${corner}`);
   }
 });
 const times4 = (a, b) => a.map((row) => [0, 1, 2, 3].map((c) => row.reduce((s, x, k) => s + x * b[k][c], 0)));

@@ -234,23 +234,32 @@ export function createDrawing(rule) {
     labelLayer.append(span);
     return span;
   });
+  const axisLabels = ['x', 'y', 'z'].map((name) => {
+    const span = document.createElement('span');
+    span.textContent = name;
+    span.className = 'axis-label';
+    labelLayer.append(span);
+    return span;
+  });
+  const onCanvas = (span, point) => {
+    const p = point.clone().project(camera);
+    const seen = Math.abs(p.x) <= 1 && Math.abs(p.y) <= 1 && Math.abs(p.z) <= 1;
+    span.hidden = !seen;
+    if (!seen) return;
+    span.style.left = `${((p.x + 1) / 2) * renderer.domElement.clientWidth}px`;
+    span.style.top = `${((1 - p.y) / 2) * renderer.domElement.clientHeight}px`;
+  };
   const placeLabels = (outside) => {
     const facts = outside.facts;
+    labelLayer.hidden = outside.warp === 0;
+    if (outside.warp === 0) return;
+    const tip = outside.spaceAxes.matrix.elements[0];
+    axisLabels.forEach((span, k) => onCanvas(span, v3([0, 1, 2].map((j) => (j === k ? tip * 1.08 : 0)))));
     const corners = outside.warp > 1 ? Outside.cornersOf(facts.projection.rows, facts.modelview.rows) : null;
-    labelLayer.hidden = !corners;
-    if (!corners) return;
-    const canvas = renderer.domElement;
     for (const span of labels) {
-      const ids = FACES[span.dataset.face];
-      const centre = [0, 1, 2].map((k) => ids.reduce((sum, i) => sum + corners[i][k], 0) / 4);
-      const at = Outside.warped(outside.matrix, centre);
-      const p = at ? v3(at).project(camera) : null;
-      const seen = p && Math.abs(p.x) <= 1 && Math.abs(p.y) <= 1 && Math.abs(p.z) <= 1;
-      span.hidden = !seen;
-      if (seen) {
-        span.style.left = `${((p.x + 1) / 2) * canvas.clientWidth}px`;
-        span.style.top = `${((1 - p.y) / 2) * canvas.clientHeight}px`;
-      }
+      const at = corners && Outside.warped(outside.matrix, [0, 1, 2].map((k) => FACES[span.dataset.face].reduce((sum, i) => sum + corners[i][k], 0) / 4));
+      if (at) onCanvas(span, v3(at));
+      else span.hidden = true;
     }
   };
 
@@ -320,6 +329,9 @@ export function createDrawing(rule) {
         w: () => shownOutside && drawing.setWarp(shownOutside, 0),
         e: () => shownOutside && drawing.setWarp(shownOutside, 1),
         d: () => shownOutside && drawing.setWarp(shownOutside, 2),
+        W: () => shownOutside && drawing.setWarp(shownOutside, 0),
+        E: () => shownOutside && drawing.setWarp(shownOutside, 1),
+        D: () => shownOutside && drawing.setWarp(shownOutside, 2),
         '[': () => shownOutside && drawing.setWarp(shownOutside, Math.round((shownOutside.warp - 0.1) * 10) / 10),
         ']': () => shownOutside && drawing.setWarp(shownOutside, Math.round((shownOutside.warp + 0.1) * 10) / 10),
       };
@@ -412,6 +424,14 @@ export function createDrawing(rule) {
     outside.front = frontObjects(facts.vertices, wOf, facts.perspective ? rows[2][3] / (rows[2][2] - 1) / 2 : -Infinity);
     outside.world.add(outside.front);
     outside.world.traverse((o) => (o.frustumCulled = false));
+    // The axes of the space shown, grey, at its origin: once the warp has
+    // begun they stay while the scene moves, so that eye space shows the eye
+    // at the origin looking down -z, and the device cube its centre.
+    if (!outside.spaceAxes) {
+      outside.spaceAxes = lines([0, 1, 2].flatMap((k) => [v3([0, 0, 0]), v3([0, 1, 2].map((j) => (j === k ? 1 : 0)))]), null, 0x888888);
+      outside.spaceAxes.matrixAutoUpdate = false;
+      outside.scene.add(outside.spaceAxes);
+    }
     placeMarker(outside, outside.markedWorld);
     applyWarp(outside);
     if (moved) outside.saved = framed(outside, outside.home);
@@ -446,6 +466,11 @@ export function createDrawing(rule) {
     outside.world.matrixWorldNeedsUpdate = true;
     outside.matrix = matrix;
     const divided = t > 1;
+    const frame = frameAt(outside, t);
+    const length = (outside.distance / 3) * frame.scale;
+    outside.spaceAxes.matrix.makeScale(length, length, length);
+    outside.spaceAxes.matrixWorldNeedsUpdate = true;
+    outside.spaceAxes.visible = t > 0;
     outside.sceneGroup.visible = !divided;
     outside.front.visible = divided;
     outside.volume.visible = !divided;
@@ -476,14 +501,18 @@ export function createDrawing(rule) {
     // the end, the device cube's near face and the scene in it).
     const sizeOf = (u) => {
       const matrix = Outside.warpMatrix(facts.projection.rows, rows, u);
+      // (Only the vertices inside: one just in front of the eye goes far
+      // out of the cube, and would shrink the cube to a dot.)
       const corners = (Outside.cornersOf(facts.projection.rows, rows) ?? []).slice(0, 4);
-      const points = [...facts.vertices.map((v) => v.world), ...corners].map((p) => Outside.warped(matrix, p)).filter(Boolean);
+      const points = [...facts.vertices.filter((v) => v.inside).map((v) => v.world), ...corners].map((p) => Outside.warped(matrix, p)).filter(Boolean);
       if (!points.length) return 1;
       const low = [0, 1, 2].map((k) => Math.min(...points.map((p) => p[k])));
       const high = [0, 1, 2].map((k) => Math.max(...points.map((p) => p[k])));
       return Math.hypot(...high.map((x, k) => x - low[k])) || 1;
     };
-    return { rotation, centre: carried(t), scale: sizeOf(t) / sizeOf(1) };
+    // (With room to spare at the end, where the cube's near face, small in
+    // the world, is as large as the cube.)
+    return { rotation, centre: carried(t), scale: (sizeOf(t) / sizeOf(1)) * (1 + 0.6 * (t - 1)) };
   };
   // A camera state taken from the frame at one warp to the frame at another.
   const carry = (state, from, to) => {

@@ -268,7 +268,9 @@ export function depthCurvePlot(facts, state, vertices) {
   const H = 276;
   const pad = { left: 52, right: 96, top: 14, bottom: 64 };
   const f = (x) => (log ? Math.log10(x) : x);
-  const [lo, hi] = [f(near), f(far)];
+  // The depth axis runs from the smaller of near and far to the larger, as
+  // the step plot's does.
+  const [lo, hi] = [f(Math.min(near, far)), f(Math.max(near, far))];
   const px = (d) => pad.left + ((f(d) - lo) / (hi - lo || 1)) * (W - pad.left - pad.right);
   const py = (depth) => H - pad.bottom - depth * (H - pad.top - pad.bottom);
   const svg = svgElement('svg', { viewBox: `0 0 ${W} ${H}`, class: 'depth-curve', role: 'img' });
@@ -293,9 +295,10 @@ export function depthCurvePlot(facts, state, vertices) {
     line(W - pad.right, py(depth), W - pad.right + 5, py(depth));
     text(W - pad.right + 8, py(depth) + 4, String(Math.round(depth * DEPTH_STEPS)), 'start');
   }
-  // Near at the left end, far at the right, whichever is the larger.
-  text(px(near), H - pad.bottom + 34, `near ${fmt(near)}`, 'start', { class: 'near-label' });
-  text(px(far), H - pad.bottom + 34, `far ${fmt(far)}`, 'end', { class: 'far-label' });
+  // Near and far each at its own end of the axis, whichever way round.
+  const nearAtLeft = near <= far;
+  text(px(near), H - pad.bottom + 34, `near ${fmt(near)}`, nearAtLeft ? 'start' : 'end', { class: 'near-label' });
+  text(px(far), H - pad.bottom + 34, `far ${fmt(far)}`, nearAtLeft ? 'end' : 'start', { class: 'far-label' });
   text((pad.left + W - pad.right) / 2, H - 6, log ? 'depth along the line of sight (log scale)' : 'depth along the line of sight', 'middle');
   svg.append(svgElement('polyline', { points: points.map((p) => `${px(p.d).toFixed(1)},${py(p.depth).toFixed(1)}`).join(' '), class: 'curve' }));
   const half = halfDepthAt(rows);

@@ -60,14 +60,21 @@ function lookAtEntry(state, r, c) {
   const camera = ['eye.0', 'eye.1', 'eye.2', 'centre.0', 'centre.1', 'centre.2', 'up.0', 'up.1', 'up.2'];
   if (r === 3) return constant(c === 3 ? 1 : 0, 'always, for gluLookAt');
   const rows = lookAtRotation(state.eye, state.centre, state.up).rows;
+  const forward = tuple(rows[2].map((x) => -x));
   const names = ['side', 'screen up', 'back'];
-  const made = ['normalise(forward \u00d7 up), forward = normalise(centre \u2212 eye)', 'side \u00d7 forward', '\u2212forward, forward = normalise(centre \u2212 eye)'];
+  const made = ['normalise(forward \u00d7 up)', 'side \u00d7 forward', '\u2212forward'];
   const axis = 'xyz'[c];
+  const withForward = `, with forward = normalise(centre \u2212 eye) = ${forward}`;
   if (c < 3) {
     const formula = `${names[r]} ${axis}, of ${names[r]} = ${made[r]}`;
-    return { formula, numbers: tuple(rows[r]), fields: camera, say: (value) => `${names[r]} ${axis} = ${value}, of ${names[r]} = ${made[r]} = ${tuple(rows[r])}` };
+    return { formula, numbers: tuple(rows[r]), fields: camera, say: (value) => `${names[r]} ${axis} = ${value}: ${names[r]} = ${made[r]} = ${tuple(rows[r])}${withForward}` };
   }
-  return { formula: `\u2212${names[r]} \u00b7 eye`, numbers: `\u2212${tuple(rows[r])} \u00b7 ${tuple(state.eye)}`, fields: camera };
+  // The rotation is single precision: a product that is 0 on paper may
+  // come out a few millionths of the eye's size away from it.
+  const exact = -rows[r].reduce((sum, x, k) => sum + x * state.eye[k], 0);
+  const size = Math.max(...state.eye.map(Math.abs), 1);
+  const rounding = Math.abs(exact) < 1e-5 * size ? ' (0 but for rounding: the rotation is single precision)' : '';
+  return { formula: `\u2212${names[r]} \u00b7 eye`, numbers: `\u2212${tuple(rows[r])} \u00b7 ${tuple(state.eye)}`, fields: camera, say: (value) => `\u2212${names[r]} \u00b7 eye = \u2212${tuple(rows[r])} \u00b7 ${tuple(state.eye)} = ${value}${rounding}` };
 }
 
 // The entry at row r, column c (from 0) of `which` ('projection' or

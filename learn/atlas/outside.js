@@ -139,16 +139,20 @@ export function observerFor(rule, modelview, shown, scene) {
 // (world) through 1 (eye space) to 2 (device): from the world to the eye
 // the points move along straight lines, (1 - t) I + t modelview; from the
 // eye to the device the eye coordinates blend into the clip ones and are
-// divided by the blended w, ((1 - s) I + s projection) modelview with
+// divided by the blended w, ((1 - s) I + s Z projection) modelview with
 // s = t - 1, so that lines stay lines and at s = 1 each point is clip / w.
-// One 4 x 4 matrix: a point's place is its product divided by its fourth
-// coordinate.
+// Z negates z: GL's device space is left-handed (its z grows away from
+// the eye), and drawn for a right-handed observer it would turn inside out
+// on the way; with z negated the cube keeps eye space's handedness, near in
+// front. A point's place is its product divided by its fourth coordinate:
+// at t = 2, (x, y, -z) of its device coordinates.
 export function warpMatrix(projection, modelview, t) {
   const blend = (a, b, s) => a.map((row, r) => row.map((x, c) => (1 - s) * x + s * b[r][c]));
   const identity = [0, 1, 2, 3].map((r) => [0, 1, 2, 3].map((c) => (r === c ? 1 : 0)));
   const u = Math.min(2, Math.max(0, t));
   if (u <= 1) return blend(identity, modelview, u);
-  return multiply(blend(identity, projection, u - 1), modelview);
+  const towards = projection.map((row, r) => (r === 2 ? row.map((x) => -x) : row));
+  return multiply(blend(identity, towards, u - 1), modelview);
 }
 
 // A point taken through a warp, or null where its w is not positive (a

@@ -236,7 +236,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
     const side = sideWords(facts, v.tried !== null);
     drawing.describe(
       `The scene from outside, seen from ${side}: the three axes and triangles, the eye at ${tuple(facts.eye)} and its view volume, a ${kind}${cut}. ${facts.summary}` +
-        ' Arrow keys turn it, + and − zoom, Home resets.',
+        ` Space: ${warpText(outside.warp, facts)}. Arrow keys turn it, + and − zoom, Home resets; W, E and D show the world, eye space and the device cube.`,
       `This page's preview of the window for the tried values: ${facts.summary}`,
     );
   };
@@ -339,6 +339,8 @@ function drawingSection(section, entry, drawing, alike, memory) {
     outlines = [outlineOf(facts.clipped, record.viewport, facts.vertices)];
     (tried ? previewSlot : real.img.parentElement).append(outlines[0]);
     showMark(facts);
+    warpWords.textContent = warpText(outside.warp, facts);
+    warp.setAttribute('aria-valuetext', warpWords.textContent);
     describe(facts);
     drawing.shown = { view, tried, projection: facts.projection.rows, modelview: facts.modelview.rows };
     v.lesson?.updated(v.tried ?? v.recorded, v.refused);
@@ -361,7 +363,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
       block.chosen = [r, c];
       cells.forEach((td) => td.classList.toggle('chosen', td === at(r, c)));
       const made = entryFormula(v.tried ?? v.recorded, key, r, c, rows[r][c]);
-      const fields = key === 'modelview' ? ' Moved by the eye, centre and up fields.' : made.fields.length ? ` Moved by ${made.fields.map((f) => FIELD_NAMES[f]).join(', ')}.` : ' No field moves it.';
+      const fields = !made.fields.length ? ' No field moves it.' : key === 'modelview' ? ' Moved by the eye, centre and up fields.' : ` Moved by ${made.fields.map((f) => FIELD_NAMES[f]).join(', ')}.`;
       block.formula.textContent = `Row ${r + 1}, column ${c + 1}: ${made.text}.${fields}`;
     };
     cells.forEach((td) => {
@@ -517,17 +519,31 @@ function drawingSection(section, entry, drawing, alike, memory) {
   previewSlot.addEventListener('click', (event) => event.target.tagName === 'CANVAS' && enlarge());
   // The warp of the outside view, from the world through eye space into
   // the device cube.
-  const warp = el('input', { type: 'range', min: '0', max: '2', step: '0.01', value: '0', id: `warp-${view}`, class: 'warp' });
+  const warp = el('input', { type: 'range', min: '0', max: '2', step: '0.05', value: '0', id: `warp-${view}`, class: 'warp' });
   const warpWords = el('output', { for: `warp-${view}`, class: 'warp-words' });
+  // Where the warp stands, in words, with what the cube shows of the
+  // setting in force at its end.
+  const warpText = (t, facts) => {
+    if (t === 0) return 'the world';
+    if (t < 1) return 'from the world to eye space';
+    if (t === 1) return 'eye space: the eye at the origin of the grey axes, looking down their \u2212z';
+    const front = facts.vertices.some((vertex) => vertex.clip[3] > 0);
+    const none = front ? '' : ' Nothing of the scene lies in front of the eye, so none of it is carried past eye space.';
+    if (t < 2) return `from eye space to the device cube: clip \u00f7 a w blended from 1.${none}`;
+    const triangles = [7, 10, 13].map((first) => facts.vertices.slice(first - 1, first + 2)).filter((corners) => corners.every((c) => c.ndc && c.clip[3] > 0));
+    const depths = triangles.map((corners) => `${primitiveNameOf(corners[0]).replace(' triangle', '')} ${fmt((corners[0].ndc[2] + corners[1].ndc[2] + corners[2].ndc[2]) / 3)}`);
+    const crowd = !depths.length ? '' : facts.perspective ? ` The triangles\u2019 mean device z: ${depths.join(', ')}; a frustum spends most of its depth near the eye, so what lies far from near crowds towards the far face, z = 1 (see the depth curve).` : ` The triangles\u2019 mean device z: ${depths.join(', ')}; a box keeps depth in step with distance.`;
+    return `the normalised-device cube, drawn with GL\u2019s z pointing away from you (near in front): each point at clip \u00f7 w, as in the vertex table.${crowd}${none}`;
+  };
   const showWarp = (t) => {
     warp.value = String(t);
-    const words = t === 0 ? 'the world' : t < 1 ? 'from the world to eye space' : t === 1 ? 'eye space: the eye at the origin, looking down \u2212z' : t < 2 ? 'from eye space to the device cube: clip \u00f7 a w blended from 1' : 'the normalised-device cube: each point at clip \u00f7 w, as in the vertex table';
+    const words = warpText(t, factsNow());
     warp.setAttribute('aria-valuetext', words);
     warpWords.textContent = words;
+    describe(factsNow());
   };
   outside.onWarp = showWarp;
   warp.addEventListener('input', () => drawing.setWarp(outside, Number(warp.value)));
-  showWarp(0);
   const warpRow = el('p', { class: 'warp-row' }, el('label', { for: `warp-${view}`, text: 'Space:' }), warp, warpWords);
   const workspace = el('div', { class: 'panes workspace' }, real.figure, previewFigure, outsideFigure, el('p', { class: 'picture-buttons' }, touchTurn, reset, enlargeButton), warpRow);
 
