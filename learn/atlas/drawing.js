@@ -10,7 +10,6 @@ import {
   DoubleSide,
   Float32BufferAttribute,
   Group,
-  InstancedMesh,
   LinearSRGBColorSpace,
   LineBasicMaterial,
   LineSegments,
@@ -52,52 +51,89 @@ function makeRenderer(width, height, antialias) {
 // dropped whole by some GL drivers (Chromium's software one among them), so
 // the pieces in front are drawn and only the one across the observer's plane
 // is lost.
+// (As flat coordinates, which lines() takes as they are.)
 function pieces(points, count = 64) {
-  const out = [];
+  const out = new Float32Array(((points.length >> 1) * count * 6));
+  let at = 0;
   for (let i = 0; i + 1 < points.length; i += 2) {
+    const [a, b] = [points[i], points[i + 1]];
     for (let k = 0; k < count; ++k) {
-      out.push(points[i].clone().lerp(points[i + 1], k / count), points[i].clone().lerp(points[i + 1], (k + 1) / count));
+      for (const s of [k / count, (k + 1) / count]) {
+        out[at++] = a.x + (b.x - a.x) * s;
+        out[at++] = a.y + (b.y - a.y) * s;
+        out[at++] = a.z + (b.z - a.z) * s;
+      }
     }
   }
   return out;
 }
 
-// Materials by kind and colour, made once: a change of the tried values
-// rebuilds geometry only.
+// Materials by kind, made once: a change of the tried values rebuilds
+// geometry only. Every one takes its colours from its vertices, so that the
+// two canvases need three shader programs in all (lines, solid, and the
+// see-through faces): each program costs a software renderer a compile.
 const materials = new Map();
-function material(kind, color, opacity = 1) {
-  const key = `${kind} ${color} ${opacity}`;
+function material(kind, opacity = 1) {
+  const key = `${kind} ${opacity}`;
   if (!materials.has(key)) {
-    if (kind === 'vertex-lines') materials.set(key, new LineBasicMaterial({ vertexColors: true }));
-    else if (kind === 'lines') materials.set(key, new LineBasicMaterial({ color }));
+    if (kind === 'lines') materials.set(key, new LineBasicMaterial({ vertexColors: true }));
     // Drawn over everything, so that an outline on a face stays in sight.
-    else if (kind === 'overlay') materials.set(key, new LineBasicMaterial({ color, depthTest: false }));
-    else if (kind === 'overlay-solid') materials.set(key, new MeshBasicMaterial({ color, depthTest: false }));
-    else if (kind === 'face') materials.set(key, new MeshBasicMaterial({ color, transparent: true, opacity, side: DoubleSide, depthWrite: false }));
-    else materials.set(key, new MeshBasicMaterial({ color }));
+    else if (kind === 'overlay') materials.set(key, new LineBasicMaterial({ vertexColors: true, depthTest: false }));
+    else if (kind === 'overlay-solid') materials.set(key, new MeshBasicMaterial({ vertexColors: true, side: DoubleSide, depthTest: false }));
+    else if (kind === 'face') materials.set(key, new MeshBasicMaterial({ vertexColors: true, transparent: true, opacity, side: DoubleSide, depthWrite: false }));
+    else materials.set(key, new MeshBasicMaterial({ vertexColors: true, side: DoubleSide }));
   }
   return materials.get(key);
 }
+const rgbOf = (color) => [((color >> 16) & 255) / 255, ((color >> 8) & 255) / 255, (color & 255) / 255];
+const coloured = (geometry, color) => {
+  const [r, g, b] = rgbOf(color);
+  const colours = new Float32Array(geometry.attributes.position.count * 3);
+  for (let i = 0; i < colours.length; i += 3) {
+    colours[i] = r;
+    colours[i + 1] = g;
+    colours[i + 2] = b;
+  }
+  geometry.setAttribute('color', new Float32BufferAttribute(colours, 3));
+  return geometry;
+};
 
+// Segments, each end with its own colour (`colors`), or all in `color`.
 function lines(points, colors, color, kind = 'lines') {
   const geometry = new BufferGeometry();
-  geometry.setAttribute('position', new Float32BufferAttribute(points.flatMap((p) => [p.x, p.y, p.z]), 3));
+  const flat = points instanceof Float32Array ? points : new Float32Array(points.flatMap((p) => [p.x, p.y, p.z]));
+  geometry.setAttribute('position', new Float32BufferAttribute(flat, 3));
   if (colors) geometry.setAttribute('color', new Float32BufferAttribute(colors.flat(), 3));
-  return new LineSegments(geometry, colors ? material('vertex-lines') : material(kind, color));
+  else coloured(geometry, color);
+  return new LineSegments(geometry, material(kind));
 }
 
 function face(points, color, opacity) {
   const [a, b, c, d] = points;
   const geometry = new BufferGeometry();
   geometry.setAttribute('position', new Float32BufferAttribute([a, b, c, a, c, d].flatMap((p) => [p.x, p.y, p.z]), 3));
-  return new Mesh(geometry, material('face', color, opacity));
+  return new Mesh(coloured(geometry, color), material('face', opacity));
 }
 
-function ball(at, radius, color, kind = 'solid') {
-  const mesh = new Mesh(new SphereGeometry(radius, 16, 12), material(kind, color));
-  mesh.position.copy(at);
-  return mesh;
+// Balls of one radius and colour at `centres`, in one geometry (one draw).
+let unitBall = null;
+function balls(centres, radius, color, kind = 'solid') {
+  unitBall ??= new SphereGeometry(1, 16, 12).toNonIndexed().attributes.position.array;
+  const template = unitBall;
+  const positions = new Float32Array(template.length * centres.length);
+  let at = 0;
+  for (const c of centres) {
+    for (let i = 0; i < template.length; i += 3) {
+      positions[at++] = template[i] * radius + c.x;
+      positions[at++] = template[i + 1] * radius + c.y;
+      positions[at++] = template[i + 2] * radius + c.z;
+    }
+  }
+  const geometry = new BufferGeometry();
+  geometry.setAttribute('position', new Float32BufferAttribute(positions, 3));
+  return new Mesh(coloured(geometry, color), material(kind));
 }
+const ball = (at, radius, color, kind = 'solid') => balls([at], radius, color, kind);
 
 // The scene as far as it lies in front of the eye (clip w at least
 // `least`): what the warp carries past eye space, where a point at w = 0
@@ -127,7 +163,7 @@ function frontObjects(vertices, wOf, least) {
   const geometry = new BufferGeometry();
   geometry.setAttribute('position', new Float32BufferAttribute(triangles, 3));
   geometry.setAttribute('color', new Float32BufferAttribute(triangleColours, 3));
-  group.add(new Mesh(geometry, new MeshBasicMaterial({ vertexColors: true, side: DoubleSide })));
+  group.add(new Mesh(geometry, material('solid')));
   return group;
 }
 
@@ -145,7 +181,7 @@ function sceneObjects(vertices) {
   const geometry = new BufferGeometry();
   geometry.setAttribute('position', new Float32BufferAttribute(triangles.flatMap((v) => v.world), 3));
   geometry.setAttribute('color', new Float32BufferAttribute(triangles.flatMap((v) => v.color), 3));
-  group.add(new Mesh(geometry, new MeshBasicMaterial({ vertexColors: true, side: DoubleSide })));
+  group.add(new Mesh(geometry, material('solid')));
   return group;
 }
 
@@ -175,8 +211,8 @@ function clippedObjects(facts, distance) {
   group.name = 'clipped';
   // Every kept vertex back to the world, through one inverse.
   const world = Outside.worldOfClip(facts.projection.rows, facts.modelview.rows, facts.clipped.flatMap((c) => c.result.map((r) => r.clip)));
-  // All outlines in one draw, all new vertices in another (one instanced
-  // ball): a software renderer pays for every draw.
+  // All outlines in one draw, all new vertices in another: a software
+  // renderer pays for every draw.
   let at = 0;
   const edges = [];
   const dots = [];
@@ -193,10 +229,9 @@ function clippedObjects(facts, distance) {
     group.add(outline);
   }
   if (dots.length) {
-    const balls = new InstancedMesh(new SphereGeometry(distance / 150, 16, 12), material('overlay-solid', 0xffdd00), dots.length);
-    dots.forEach((p, i) => balls.setMatrixAt(i, new Matrix4().makeTranslation(p.x, p.y, p.z)));
-    balls.renderOrder = 2;
-    group.add(balls);
+    const yellow = balls(dots, distance / 150, 0xffdd00, 'overlay-solid');
+    yellow.renderOrder = 2;
+    group.add(yellow);
   }
   return group;
 }
@@ -410,19 +445,8 @@ export function createDrawing(rule) {
     outside.volume = volumeObjects(rule, corners.map(v3), cutDepth, outside.eye, v3(facts.direction).normalize(), outside.distance);
     outside.volume.add(clippedObjects(facts, outside.distance));
     outside.world.add(outside.volume);
-    // Past eye space the warp shows the whole volume (it becomes the cube)
-    // and the scene as far as it lies in front of the eye.
-    const whole = Outside.cornersOf(facts.projection.rows, facts.modelview.rows) ?? corners;
-    outside.fullVolume = volumeObjects(rule, whole.map(v3), 0, outside.eye, v3(facts.direction).normalize(), outside.distance, false);
-    outside.fullVolume.add(clippedObjects(facts, outside.distance));
-    outside.world.add(outside.fullVolume);
-    const clipRows = multiplyRows(facts.projection.rows, facts.modelview.rows);
-    const wOf = (p) => clipRows[3][0] * p[0] + clipRows[3][1] * p[1] + clipRows[3][2] * p[2] + clipRows[3][3];
-    // A frustum's near distance is p23 / (p22 - 1); what lies nearer than
-    // half of it is left out of the warp past eye space.
-    const rows = facts.projection.rows;
-    outside.front = frontObjects(facts.vertices, wOf, facts.perspective ? rows[2][3] / (rows[2][2] - 1) / 2 : -Infinity);
-    outside.world.add(outside.front);
+    outside.fullVolume = null;
+    outside.front = null;
     outside.world.traverse((o) => (o.frustumCulled = false));
     // The axes of the space shown, grey, at its origin: once the warp has
     // begun they stay while the scene moves, so that eye space shows the eye
@@ -458,9 +482,28 @@ export function createDrawing(rule) {
   // The warp: the matrix of `world` for the outside's t, and what is shown
   // at it (the eye and the rays from it only up to eye space, where the
   // divide begins and the eye goes to infinity).
+  // Past eye space the warp shows the whole volume (it becomes the cube)
+  // and the scene as far as it lies in front of the eye: made when first
+  // needed for the facts in force.
+  const divisionObjects = (outside) => {
+    const facts = outside.facts;
+    const whole = Outside.cornersOf(facts.projection.rows, facts.modelview.rows) ?? [];
+    outside.fullVolume = volumeObjects(rule, whole.map(v3), 0, outside.eye, v3(facts.direction).normalize(), outside.distance, false);
+    outside.fullVolume.add(clippedObjects(facts, outside.distance));
+    outside.world.add(outside.fullVolume);
+    const clipRows = multiplyRows(facts.projection.rows, facts.modelview.rows);
+    const wOf = (p) => clipRows[3][0] * p[0] + clipRows[3][1] * p[1] + clipRows[3][2] * p[2] + clipRows[3][3];
+    // A frustum's near distance is p23 / (p22 - 1); what lies nearer than
+    // half of it is left out of the warp past eye space.
+    const rows = facts.projection.rows;
+    outside.front = frontObjects(facts.vertices, wOf, facts.perspective ? rows[2][3] / (rows[2][2] - 1) / 2 : -Infinity);
+    outside.world.add(outside.front);
+    for (const group of [outside.fullVolume, outside.front]) group.traverse((o) => (o.frustumCulled = false));
+  };
   const applyWarp = (outside) => {
     const facts = outside.facts;
     const t = outside.warp;
+    if (t > 1 && !outside.front) divisionObjects(outside);
     const matrix = Outside.warpMatrix(facts.projection.rows, facts.modelview.rows, t);
     outside.world.matrix.set(...matrix.flat());
     outside.world.matrixWorldNeedsUpdate = true;
@@ -472,9 +515,11 @@ export function createDrawing(rule) {
     outside.spaceAxes.matrixWorldNeedsUpdate = true;
     outside.spaceAxes.visible = t > 0;
     outside.sceneGroup.visible = !divided;
-    outside.front.visible = divided;
     outside.volume.visible = !divided;
-    outside.fullVolume.visible = divided;
+    if (outside.front) {
+      outside.front.visible = divided;
+      outside.fullVolume.visible = divided;
+    }
     markerVisibility(outside);
   };
   function markerVisibility(outside) {
@@ -591,7 +636,7 @@ export function createDrawing(rule) {
     warm.add(lines(at.slice(0, 2), null, 0x000000, 'overlay'));
     warm.add(face(at, hex(rule.colours.near_face), rule.face_opacity));
     warm.add(ball(at[0], 0.1, 0x000000));
-    warm.add(new InstancedMesh(new SphereGeometry(0.1, 16, 12), material('overlay-solid', 0xffdd00), 1));
+    warm.add(ball(at[0], 0.1, 0xffdd00, 'overlay-solid'));
     warm.add(sceneObjects([{ world: [0, 0, 0], primitive: 'triangle', color: [1, 0, 0] }, { world: [1, 0, 0], primitive: 'triangle', color: [1, 0, 0] }, { world: [0, 1, 0], primitive: 'triangle', color: [1, 0, 0] }]));
     warm.traverse((o) => (o.frustumCulled = false));
     for (const [r, c] of [[previewRenderer, previewCamera], [renderer, camera]]) {
