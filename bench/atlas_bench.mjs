@@ -8,7 +8,8 @@
 //   - the first render of a tried link (to both canvases drawn),
 //   - one change in the Try panel (the field of view typed: input to both
 //     canvases and every table), against two empty frames,
-//   - the first change in a fresh page, against the later ones,
+//   - the first change in a fresh page (the field focused first, as a
+//     learner's would be), against the later ones,
 //   - one orbit frame against one empty frame,
 //   - the heap after garbage collection, and the DOM's nodes,
 //   - frames and timers while the page sits idle (none, for a page that
@@ -17,7 +18,8 @@
 // Each ratio is printed beside its target.
 // Usage: node bench/atlas_bench.mjs BUILD_DIR [ROUNDS [FRAMES]]   (scripts/bench runs it)
 //        node bench/atlas_bench.mjs BUILD_DIR --smoke   (once, briefly, without
-//        the gallery's baseline: the test suite's check that this still runs)
+//        the gallery's baseline: the test suite's check that this still runs;
+//        with ATLAS_DIR set, on that atlas, unbuilt)
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -65,13 +67,15 @@ try {
   // Building: atlas and gallery in turn, so that drift hits both alike.
   const atlasTimes = [];
   const galleryTimes = [];
-  const atlasDir = path.join(scratch, 'atlas');
-  for (let round = 0; round < (smoke ? 1 : Math.min(rounds, 5)); ++round) {
+  const reused = smoke && process.env.ATLAS_DIR;
+  const atlasDir = reused ? path.resolve(process.env.ATLAS_DIR) : path.join(scratch, 'atlas');
+  for (let round = 0; round < (reused ? 0 : smoke ? 1 : Math.min(rounds, 5)); ++round) {
     atlasTimes.push(timed([process.execPath, path.join(top, 'learn', 'atlas', 'make.mjs'), build, atlasDir]));
     if (!smoke) galleryTimes.push(timed(['bash', path.join(top, 'learn', 'gallery.sh'), build, path.join(scratch, 'gallery')]));
   }
   const atlas = median(atlasTimes);
-  if (smoke) console.log(`build, all 14 views: atlas ${ms(atlas)} (smoke run: the gallery is not timed)`);
+  if (reused) console.log(`build: not timed (smoke run on ${atlasDir})`);
+  else if (smoke) console.log(`build, all 14 views: atlas ${ms(atlas)} (smoke run: the gallery is not timed)`);
   else console.log(`build, all 14 views (${atlasTimes.length} rounds, medians): atlas ${ms(atlas)}, gallery ${ms(median(galleryTimes))}, ${verdict(atlas / median(galleryTimes), 1.5)}`);
 
   // The empty page, bundled as the atlas is.
@@ -133,7 +137,10 @@ try {
     await page.waitForTimeout(smoke ? 300 : 1000);
     const after = await page.evaluate(() => [window.atlas.renders, window.timersAsked]);
     idle.push([after[0] - before[0], after[1] - before[1]]);
-    // The first change in this page (its shader programs compiled ahead).
+    // The first change in this page, once the learner has come to the
+    // field (which warms the page up, as a learner's arrival does).
+    await page.focus('#view-1 .try input.value[data-field="fovy"]');
+    await page.waitForTimeout(smoke ? 300 : 800);
     first.change.push(await changeOnce(page, 1));
     await page.close();
 
@@ -152,6 +159,7 @@ try {
   const page = await context.newPage();
   await page.goto(atlasUrl('view-1'));
   await page.waitForFunction(() => window.atlas && window.atlas.firstRenderMs !== null);
+  await page.focus('#view-1 .try input.value[data-field="fovy"]');
   await page.waitForTimeout(smoke ? 300 : 1500);
   const changes = [];
   for (let i = 0; i < frameCount; ++i) changes.push(await changeOnce(page, i + 2));

@@ -12,11 +12,22 @@ import { views } from '../learn/atlas/views.mjs';
 import { atlasDir, browser, open, setField, test, top } from './atlas_fixture.mjs';
 
 test('axe-core, every rule, finds nothing critical or serious on any section; no sideways scroll on a phone or a tablet', async () => {
-  const { page, seen } = await open('view-1');
+  // The tables as a learner first meets them, closed, but for the views
+  // where they are checked open too.
+  const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
+  const seen = { errors: [] };
+  page.on('pageerror', (e) => seen.errors.push(e.message));
+  page.on('console', (m) => m.type() === 'error' && seen.errors.push(m.text()));
+  await page.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-1`);
+  await page.waitForFunction(() => window.atlas && window.atlas.shown);
+  const withTables = new Set(['view-1', 'view-5', 'view-7', 'view-1?try=ortho&left=-5&right=5&bottom=-4&top=4&near=1&far=200&eye=15,20,45&centre=0,5,0&up=0,1,0']);
   await page.addScriptTag({ path: path.join(top, 'node_modules', 'axe-core', 'axe.min.js') });
-  const fragments = [...views.map((v) => `view-${v}`), 'compare-2-3', 'compare-1-8', 'view-1?try=ortho&left=-5&right=5&bottom=-4&top=4&near=1&far=200&eye=15,20,45&centre=0,5,0&up=0,1,0', 'view-2?try=persp&fovy=%', 'view-99?try=frustum', 'lesson-4?done=1.2'];
+  // Views 9 to 13 are view 8's section again (an empty view), so view 8
+  // stands for them.
+  const fragments = [...views.filter((v) => !['9', '10', '11', '12', '13'].includes(v)).map((v) => `view-${v}`), 'compare-2-3', 'compare-1-8', 'view-1?try=ortho&left=-5&right=5&bottom=-4&top=4&near=1&far=200&eye=15,20,45&centre=0,5,0&up=0,1,0', 'view-2?try=persp&fovy=%', 'view-99?try=frustum', 'lesson-4?done=1.2'];
   for (const fragment of fragments) {
     await page.evaluate((f) => (location.hash = f), fragment);
+    await page.evaluate((open) => document.querySelectorAll('main > section:not([hidden]) details.tables').forEach((d) => (d.open = open)), withTables.has(fragment));
     if (fragment === 'view-1') await setField(page, '1', 'near', '0'); // a refused value on show
     if (fragment === 'view-7') await page.click('#view-7 tr[data-vertex="9"]'); // a selected vertex, its mark and steps
     const whole = fragment === fragments[0];
@@ -32,11 +43,13 @@ test('axe-core, every rule, finds nothing critical or serious on any section; no
     assert.deepEqual(found, [], fragment);
   }
   await page.close();
-  for (const [width, height] of [[375, 667], [768, 1024]]) {
+  // Every section on a phone; a tablet's width, between the two layouts, on
+  // one of each kind.
+  for (const [width, height, fragments] of [[375, 667, [...views.map((v) => `view-${v}`), 'compare-2-3', 'lesson-1', 'lesson-6']], [768, 1024, ['view-5', 'view-8', 'compare-2-3', 'lesson-6']]]) {
     const small = await browser.newPage({ viewport: { width, height } });
     await small.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-1`);
     await small.waitForFunction(() => window.atlas && window.atlas.shown);
-    for (const fragment of [...views.map((v) => `view-${v}`), 'compare-2-3', 'lesson-1', 'lesson-6']) {
+    for (const fragment of fragments) {
       await small.evaluate((f) => (location.hash = f), fragment);
       const wide = await small.evaluate(() => document.documentElement.scrollWidth);
       assert.ok(wide <= width, `${fragment} at ${width} × ${height}: ${wide} px wide`);

@@ -79,12 +79,7 @@ export async function open(fragment, dir = atlasDir) {
 
 // Every table of every section open (a learner opens them one click at a
 // time; the page keeps them so for the visit).
-// (A disclosure fills its table when its toggle event comes, a task later.)
-export const openTables = (page) =>
-  page.evaluate(async () => {
-    document.querySelectorAll('main details.tables').forEach((d) => (d.open = true));
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  });
+export const openTables = (page) => page.evaluate(() => document.querySelectorAll('main details.tables').forEach((d) => (d.open = true)));
 
 export const embedded = (page) => page.evaluate(() => JSON.parse(document.getElementById('atlas-data').textContent));
 

@@ -215,7 +215,10 @@ test("the page's script as installed runs all 14 views and the Try panel", async
   fs.cpSync(atlasDir, dir, { recursive: true });
   fs.copyFileSync(installed, path.join(dir, 'atlas.js'));
   const { page, seen } = await open('view-1', dir);
-  assert.deepEqual(await page.$$eval('main > section.view', (s) => s.map((e) => e.id)), views.map((v) => `view-${v}`));
+  // Each section is made when first shown: every view's is there once
+  // each has been shown.
+  for (const view of views) await page.evaluate((v) => (location.hash = `view-${v}`), view);
+  assert.deepEqual((await page.$$eval('main > section.view', (s) => s.map((e) => e.id))).sort(), views.map((v) => `view-${v}`).sort());
   for (const view of Object.keys(PRESETS)) {
     await page.evaluate((v) => (location.hash = `view-${v}`), view);
     assert.ok(await page.locator(`#view-${view} .try input.value`).first().isVisible(), `view ${view}: no Try panel`);

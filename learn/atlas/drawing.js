@@ -645,12 +645,16 @@ export function createDrawing(rule) {
       r.render(warm, c);
     }
     dispose(warm);
-    if (previewRenderer) previewRenderer.clear();
+    // Both canvases back as they were.
+    if (lastPreview) drawing.renderPreview(...lastPreview);
+    else previewRenderer?.clear();
     drawing.render();
   };
 
+  let lastPreview = null;
   drawing.renderPreview = (scene, projectionRows, modelviewRows) => {
     if (!previewRenderer) return;
+    lastPreview = [scene, projectionRows, modelviewRows];
     previewCamera.projectionMatrix.copy(rowsToMatrix(projectionRows));
     previewCamera.projectionMatrixInverse.copy(previewCamera.projectionMatrix).invert();
     previewCamera.matrixWorldInverse.copy(rowsToMatrix(modelviewRows));

@@ -278,12 +278,21 @@ function measureSticky() {
 new ResizeObserver(measureSticky).observe(document.body);
 window.addEventListener('hashchange', measureSticky);
 
-// Once the page is idle, the preview's shader programs are compiled, so
-// that the first value tried costs what the next ones do.
-(window.requestIdleCallback ?? ((f) => setTimeout(f, 200)))(
-  () => {
-    drawing.precompile();
-    sections.get(shownKey?.startsWith('lesson-') ? `view-${Lesson.stepOf(Number(shownKey.slice(7))).view}` : shownKey)?.drawn?.warm();
-  },
-  { timeout: 2000 },
-);
+// When the learner first comes to a Try panel (a pointer over it, or the
+// focus in it), the shader programs are compiled and the first change's
+// code warmed, once the page is idle: so the first value tried costs what
+// the next ones do, and a page that is only read pays nothing for it.
+let warmed = false;
+const warmUp = (event) => {
+  if (warmed || !event.target.closest?.('.try')) return;
+  warmed = true;
+  (window.requestIdleCallback ?? ((f) => setTimeout(f, 50)))(
+    () => {
+      drawing.precompile();
+      sections.get(shownKey?.startsWith('lesson-') ? `view-${Lesson.stepOf(Number(shownKey.slice(7))).view}` : shownKey)?.drawn?.warm();
+    },
+    { timeout: 300 },
+  );
+};
+document.addEventListener('focusin', warmUp);
+document.addEventListener('pointerover', warmUp);

@@ -663,14 +663,17 @@ function drawingSection(section, entry, drawing, alike, memory) {
       depthBox,
     ),
   };
-  for (const [name, details] of Object.entries(tables)) {
-    details.addEventListener('toggle', () => {
-      if (!details.open || !stale.has(name)) return;
-      const facts = factsNow();
+  // Filled as soon as it opens (an observer's callback runs before the
+  // browser draws again, where a toggle event comes a task later).
+  const opened = new MutationObserver(() => {
+    const facts = factsNow();
+    for (const [name, details] of Object.entries(tables)) {
+      if (!details.open || !stale.has(name)) continue;
       fill(name, facts);
       showMark(facts);
-    });
-  }
+    }
+  });
+  for (const details of Object.values(tables)) opened.observe(details, { attributes: true, attributeFilter: ['open'] });
   openBeforeSkip.vertices = tables.vertices;
   openBeforeSkip.depth = tables.depth;
   const reading = el('div', { class: 'reading' }, caption, banner, notes, summary, alikeNote, pictureWords, panel.element, frustumNote, ...Object.values(tables));
@@ -702,7 +705,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
     // runs are the costliest part to warm).
     warm() {
       const p = v.recorded.values;
-      for (const zoom of [2, 2.5, 3, 3.5]) {
+      for (const zoom of [2, 3]) {
         const values = GL.kindOf(v.recorded) === 'persp' ? { ...p, fovy: p.fovy / zoom } : { ...p, left: p.left / zoom, right: p.right / zoom, bottom: p.bottom / zoom, top: p.top / zoom };
         const state = { ...v.recorded, values };
         const facts = GL.factsOf(state, record, viewName(view));
