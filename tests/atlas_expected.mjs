@@ -81,3 +81,28 @@ export function expectedVolume(s, worldPoints) {
   const corner = (d, i) => s.eye.map((e, k) => e + d * (f[k] + tan * (xs[i] * (800 / 600) * side[k] + ys[i] * up[k])));
   return { corners: [p.near, far].flatMap((d) => [0, 1, 2, 3].map((i) => corner(d, i))), cutDepth: p.far > shown ? shown : 0 };
 }
+
+// Seeded random settings of every kind, for the tests that hold the page
+// to a model: eyes behind the scene and inside it, far nearer than near,
+// boxes with a negative near. `drawable` keeps those the page can draw;
+// `kinds` picks a setting's kind from its index, or at random.
+export function randomSettings(seed, count, drawable, kinds = null) {
+  let x = seed;
+  const r = () => {
+    x = (x * 1103515245 + 12345) % 2147483648;
+    return x / 2147483648;
+  };
+  const pick = (lo, hi) => Math.round((lo + (hi - lo) * r()) * 100) / 100;
+  const out = [];
+  while (out.length < count) {
+    const kind = kinds ? kinds(out.length) : ['persp', 'ortho', 'frustum'][Math.floor(r() * 3)];
+    const eye = [pick(-80, 80), pick(-40, 60), pick(-80, 80)];
+    const centre = [pick(-10, 10), pick(0, 15), pick(-10, 10)];
+    const near = kind === 'ortho' ? pick(-20, 60) : pick(0.1, 60);
+    const far = r() < 0.15 ? near / 2 : pick(near + 1, near + 300);
+    const values = kind === 'persp' ? { fovy: pick(5, 120), near, far } : { left: pick(-30, -0.5), right: pick(0.5, 30), bottom: pick(-25, -0.5), top: pick(0.5, 25), near, far };
+    const state = { perspective: kind !== 'ortho', kind, values, eye, centre, up: [0, 1, 0] };
+    if (drawable(state)) out.push(state);
+  }
+  return out;
+}

@@ -11,7 +11,7 @@ import * as Lesson from '../learn/atlas/lesson.js';
 import { comparisonWords } from '../learn/atlas/comparing.js';
 import * as Setting from '../learn/atlas/setting.js';
 import { fmt } from '../learn/atlas/numbers.js';
-import { cross, dot, expectedModelview, expectedProjection, normalize, PRESETS, SCENE, sub, times } from './atlas_expected.mjs';
+import { expectedModelview, expectedProjection, PRESETS, randomSettings, SCENE, times } from './atlas_expected.mjs';
 
 const kindOf = (s) => s.kind ?? (s.perspective ? 'persp' : 'ortho');
 const preset = (view) => ({ ...PRESETS[view], kind: PRESETS[view].perspective ? 'persp' : 'ortho' });
@@ -140,32 +140,7 @@ test('each task: the recorded setting does not do it, the solution does, and set
   }
 });
 
-// Seeded random settings of every kind: eyes behind the scene and inside
-// it, far nearer than near, boxes with negative near.
-function random(seed) {
-  let x = seed;
-  return () => {
-    x = (x * 1103515245 + 12345) % 2147483648;
-    return x / 2147483648;
-  };
-}
-function settings(count) {
-  const r = random(42);
-  const pick = (lo, hi) => Math.round((lo + (hi - lo) * r()) * 100) / 100;
-  const out = [];
-  while (out.length < count) {
-    const kind = ['persp', 'ortho', 'frustum'][Math.floor(r() * 3)];
-    const eye = [pick(-80, 80), pick(-40, 60), pick(-80, 80)];
-    const centre = [pick(-10, 10), pick(0, 15), pick(-10, 10)];
-    const near = kind === 'ortho' ? pick(-20, 60) : pick(0.1, 60);
-    const far = r() < 0.15 ? near / 2 : pick(near + 1, near + 300);
-    const values = kind === 'persp' ? { fovy: pick(5, 120), near, far } : { left: pick(-30, 0), right: pick(0.5, 30), bottom: pick(-25, 0), top: pick(0.5, 25), near, far };
-    const state = { perspective: kind !== 'ortho', kind, values, eye, centre, up: [0, 1, 0] };
-    if (Object.keys(Setting.problems(state)).length === 0) out.push(state);
-  }
-  return out;
-}
-const SETTINGS = settings(300);
+const SETTINGS = randomSettings(42, 300, (state) => Object.keys(Setting.problems(state)).length === 0);
 
 test('over random settings the page and the model agree on every task', () => {
   for (const [i, step] of Lesson.STEPS.entries()) {

@@ -11,32 +11,9 @@ import * as GL from '../learn/atlas/gl.js';
 import { fmt } from '../learn/atlas/numbers.js';
 import { warped, warpMatrix } from '../learn/atlas/outside.js';
 import * as Setting from '../learn/atlas/setting.js';
-import { expectedModelview, expectedProjection, SCENE, times } from './atlas_expected.mjs';
+import { expectedModelview, expectedProjection, randomSettings, SCENE, times } from './atlas_expected.mjs';
 
-function random(seed) {
-  let x = seed;
-  return () => {
-    x = (x * 1103515245 + 12345) % 2147483648;
-    return x / 2147483648;
-  };
-}
-// Seeded settings of every kind, behind and beside the scene, far nearer
-// than near, a box's near negative.
-function settings(count) {
-  const r = random(7);
-  const pick = (lo, hi) => Math.round((lo + (hi - lo) * r()) * 100) / 100;
-  const out = [];
-  while (out.length < count) {
-    const kind = GL.KINDS[out.length % 3];
-    const near = kind === 'ortho' ? pick(-20, 60) : pick(0.1, 60);
-    const far = r() < 0.15 ? near / 2 : pick(near + 1, near + 300);
-    const values = kind === 'persp' ? { fovy: pick(5, 120), near, far } : { left: pick(-30, -0.5), right: pick(0.5, 30), bottom: pick(-25, -0.5), top: pick(0.5, 25), near, far };
-    const state = { perspective: kind !== 'ortho', kind, values, eye: [pick(-80, 80), pick(-40, 60), pick(-80, 80)], centre: [pick(-10, 10), pick(0, 15), pick(-10, 10)], up: [0, 1, 0] };
-    if (Object.keys(Setting.problems(state)).length === 0) out.push(state);
-  }
-  return out;
-}
-const SETTINGS = settings(240);
+const SETTINGS = randomSettings(7, 240, (state) => Object.keys(Setting.problems(state)).length === 0, (i) => GL.KINDS[i % 3]);
 const close = (a, b, tolerance) => Math.abs(a - b) <= tolerance * Math.max(1, Math.abs(b));
 
 test("the warp: world at 0, eye space at 1, and at 2 every vertex in front of the eye at its device coordinates (z drawn towards the eye), the page's and the model's", () => {
