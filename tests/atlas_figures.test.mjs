@@ -151,7 +151,14 @@ test('the warp carries the scene into the device cube: at its end each vertex in
     const { page, seen } = await open(fragment);
     const view = fragment.slice(5, 6);
     const slider = page.locator(`#view-${view} input.warp`);
-    const pixels = () => page.evaluate(() => window.atlas.renderer.domElement.toDataURL());
+    // A row of the canvas's pixels through its middle, read back.
+    const pixels = () =>
+      page.evaluate(() => {
+        const gl = window.atlas.renderer.getContext();
+        const row = new Uint8Array(640 * 4);
+        gl.readPixels(0, 240, 640, 1, gl.RGBA, gl.UNSIGNED_BYTE, row);
+        return Array.from(row).join(',');
+      });
     const world = await pixels();
     await slider.fill('2');
     assert.equal(await page.evaluate(() => window.atlas.warp.t), 2);

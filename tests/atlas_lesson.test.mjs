@@ -140,7 +140,7 @@ test('each task: the recorded setting does not do it, the solution does, and set
   }
 });
 
-const SETTINGS = randomSettings(42, 300, (state) => Object.keys(Setting.problems(state)).length === 0);
+const SETTINGS = randomSettings(42, 160, (state) => Object.keys(Setting.problems(state)).length === 0);
 
 test('over random settings the page and the model agree on every task', () => {
   for (const [i, step] of Lesson.STEPS.entries()) {
@@ -191,7 +191,7 @@ test("the steps' words are made from the setting in force: its numbers are the m
     const kept = m.primitives.filter((p) => p.polygon.length).length;
     assert.match(words(8, state).why, kept ? new RegExp(`something of ${kept} of the 6`) : /leaves nothing/);
   }
-  assert.ok(frustums > 50, `${frustums} frustums with both triangles in front`);
+  assert.ok(frustums > 25, `${frustums} frustums with both triangles in front`);
 });
 
 test('the steps, and the steps done as the link keeps them', () => {

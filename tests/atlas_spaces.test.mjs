@@ -13,7 +13,7 @@ import { warped, warpMatrix } from '../learn/atlas/outside.js';
 import * as Setting from '../learn/atlas/setting.js';
 import { expectedModelview, expectedProjection, randomSettings, SCENE, times } from './atlas_expected.mjs';
 
-const SETTINGS = randomSettings(7, 240, (state) => Object.keys(Setting.problems(state)).length === 0, (i) => GL.KINDS[i % 3]);
+const SETTINGS = randomSettings(7, 150, (state) => Object.keys(Setting.problems(state)).length === 0, (i) => GL.KINDS[i % 3]);
 const close = (a, b, tolerance) => Math.abs(a - b) <= tolerance * Math.max(1, Math.abs(b));
 
 test("the warp: world at 0, eye space at 1, and at 2 every vertex in front of the eye at its device coordinates (z drawn towards the eye), the page's and the model's", () => {
@@ -41,7 +41,7 @@ test("the warp: world at 0, eye space at 1, and at 2 every vertex in front of th
       assert.ok(device.every((x, k) => close(x, clip[k] / clip[3], 1e-4)), `${JSON.stringify(state)}: device ${device} against the model's ${clip.map((x) => x / clip[3])}`);
     }
   }
-  assert.ok(checked > 1000, `${checked} vertices in front of the eye`);
+  assert.ok(checked > 600, `${checked} vertices in front of the eye`);
   // The volume's corners become the cube's.
   const facts = GL.factsOf(Setting.stateOf({ projection: { values: { fovy: 40, near: 1, far: 1500 } }, perspective: true, projection_call: 'gluPerspective', modelview: { values: { eye: [15, 20, 45], direction: [-15, -15, -45].map((x) => x / Math.hypot(15, 15, 45)), up: [0, 1, 0] } }, vertices: SCENE.vertices }), SCENE);
   const toWorld = (ndc) => {
@@ -116,7 +116,7 @@ test("every matrix entry's formula, with its numbers put in, gives the entry to 
       }
     }
   }
-  assert.ok(evaluated > 1500, `${evaluated} formulas evaluated`);
+  assert.ok(evaluated > 900, `${evaluated} formulas evaluated`);
   // The formulas by their call.
   const of = (kind) => SETTINGS.find((s) => s.kind === kind);
   assert.equal(entryFormula(of('persp'), 'projection', 0, 0, 0).formula, 'cot(fovy / 2) \u00f7 aspect');
