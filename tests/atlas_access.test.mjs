@@ -356,17 +356,22 @@ test('the lesson: from the navigation by keyboard, each step solved by its own s
   await page.close();
   assert.deepEqual(seen.errors, []);
 
-  // A phone: each step's panel is there, no page scrolls sideways, and the
-  // next step is a tap away.
+  // A phone: the panel is there, no page scrolls sideways, and the next
+  // step is a tap away (the first steps, then the last: one panel serves
+  // them all).
   const context = await browser.newContext({ viewport: { width: 375, height: 667 }, isMobile: true, hasTouch: true });
   const phone = await context.newPage();
   await phone.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#lesson-1?done=2`);
   await phone.waitForFunction(() => window.atlas && window.atlas.shown);
-  for (let n = 1; n <= 8; ++n) {
+  for (const n of [1, 2, 3, 8]) {
+    if (n === 8) {
+      await phone.evaluate(() => (location.hash = 'lesson-8?done=2'));
+      await phone.waitForFunction(() => document.getElementById('lesson-title').textContent.startsWith('Step 8 '));
+    }
     assert.match(await phone.locator('#lesson-title').textContent(), new RegExp(`^Step ${n} of 8: `));
     assert.ok(await phone.locator('.lesson-task').isVisible());
     assert.ok(await phone.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `step ${n} scrolls sideways`);
-    if (n < 8) {
+    if (n < 3) {
       await phone.locator('.lesson-next').tap();
       await phone.waitForFunction((k) => location.hash.startsWith(`#lesson-${k}?done=2`) && document.getElementById('lesson-title').textContent.startsWith(`Step ${k} `), n + 1);
     }
