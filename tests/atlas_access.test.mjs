@@ -22,9 +22,10 @@ test('axe-core, every rule, finds nothing critical or serious on any section; no
   await page.waitForFunction(() => window.atlas && window.atlas.shown);
   const withTables = new Set(['view-1', 'view-5', 'view-7', 'view-1?try=ortho&left=-5&right=5&bottom=-4&top=4&near=1&far=200&eye=15,20,45&centre=0,5,0&up=0,1,0']);
   await page.addScriptTag({ path: path.join(top, 'node_modules', 'axe-core', 'axe.min.js') });
-  // Views 9 to 13 are view 8's section again (an empty view), so view 8
-  // stands for them.
-  const fragments = [...views.filter((v) => !['9', '10', '11', '12', '13'].includes(v)).map((v) => `view-${v}`), 'compare-2-3', 'compare-1-8', 'view-1?try=ortho&left=-5&right=5&bottom=-4&top=4&near=1&far=200&eye=15,20,45&centre=0,5,0&up=0,1,0', 'view-2?try=persp&fovy=%', 'view-99?try=frustum', 'lesson-4?done=1.2'];
+  // Sections made alike stand for each other: view 8 for the empty views 9
+  // to 13, view 1 for 6 (identical), view 2 for 3 and the default view
+  // (the same box further away).
+  const fragments = [...views.filter((v) => !['3', '6', '0', '9', '10', '11', '12', '13'].includes(v)).map((v) => `view-${v}`), 'compare-2-3', 'compare-1-8', 'view-1?try=ortho&left=-5&right=5&bottom=-4&top=4&near=1&far=200&eye=15,20,45&centre=0,5,0&up=0,1,0', 'view-2?try=persp&fovy=%', 'view-99?try=frustum', 'lesson-4?done=1.2'];
   for (const fragment of fragments) {
     await page.evaluate((f) => (location.hash = f), fragment);
     await page.evaluate((open) => document.querySelectorAll('main > section:not([hidden]) details.tables').forEach((d) => (d.open = open)), withTables.has(fragment));
@@ -43,9 +44,9 @@ test('axe-core, every rule, finds nothing critical or serious on any section; no
     assert.deepEqual(found, [], fragment);
   }
   await page.close();
-  // Every section on a phone; a tablet's width, between the two layouts, on
-  // one of each kind.
-  for (const [width, height, fragments] of [[375, 667, [...views.map((v) => `view-${v}`), 'compare-2-3', 'lesson-1', 'lesson-6']], [768, 1024, ['view-5', 'view-8', 'compare-2-3', 'lesson-6']]]) {
+  // A phone on the sections of every kind (as above, alike ones stand for
+  // each other); a tablet's width, between the two layouts, on one of each.
+  for (const [width, height, fragments] of [[375, 667, ['view-1', 'view-2', 'view-4', 'view-5', 'view-7', 'view-8', 'compare-2-3', 'lesson-1', 'lesson-6']], [768, 1024, ['view-5', 'view-8', 'compare-2-3', 'lesson-6']]]) {
     const small = await browser.newPage({ viewport: { width, height } });
     await small.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-1`);
     await small.waitForFunction(() => window.atlas && window.atlas.shown);
@@ -335,11 +336,18 @@ test('the lesson: from the navigation by keyboard, each step solved by its own s
     const view = await page.evaluate(() => document.querySelector('main > section:not([hidden])').id);
     assert.equal(await page.locator(`#${view} .lesson h3`).textContent(), await page.locator('#lesson-title').textContent());
     assert.match(await page.locator('.lesson-check').textContent(), /^Not yet\. /, `step ${n} starts undone`);
-    // The solution, by keyboard: open it, try it.
-    await tabTo('The solution');
-    await page.keyboard.press('Enter');
-    await tabTo('Try the solution');
-    await page.keyboard.press('Enter');
+    // The solution: opened and tried by keyboard on the first and the last
+    // step (the same controls serve every step), by the mouse between.
+    if (n === 1 || n === 8) {
+      await tabTo('The solution');
+      await page.keyboard.press('Enter');
+      await tabTo('Try the solution');
+      await page.keyboard.press('Enter');
+    } else {
+      await page.click('.lesson-solution > summary');
+      await page.click('.lesson-apply');
+      await page.locator('.lesson-apply').focus();
+    }
     assert.match(await page.locator('.lesson-check').textContent(), /^Done\. /, `step ${n}: ${await page.locator('.lesson-check').textContent()}`);
     const done = Array.from({ length: n }, (_, k) => k + 1).join('.');
     assert.match(await page.evaluate(() => location.hash), new RegExp(`^#lesson-${n}\\?done=${done.replace(/\./g, '\\.')}(&try=|$)`));
