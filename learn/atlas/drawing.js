@@ -193,13 +193,18 @@ function volumeObjects(rule, corners, cutDepth, eye, direction, distance, withEy
   for (let i = 0; i < 4; ++i) {
     edges.push(corners[i], corners[(i + 1) % 4], corners[4 + i], corners[4 + ((i + 1) % 4)], corners[i], corners[4 + i]);
   }
-  group.add(lines(pieces(edges), null, hex(colours.edges)));
+  // The edges and the eye's line of sight in one draw, each in its colour.
+  const edgePoints = pieces(edges);
+  const sight = withEye ? [eye, eye.clone().addScaledVector(direction, distance / 5)] : [];
+  const points = new Float32Array(edgePoints.length + sight.length * 3);
+  points.set(edgePoints);
+  sight.forEach((p, i) => points.set([p.x, p.y, p.z], edgePoints.length + 3 * i));
+  const [edge, seen] = [rgbOf(hex(colours.edges)), rgbOf(hex(colours.eye))];
+  const colourOf = (i) => (i < edgePoints.length / 3 ? edge : seen);
+  group.add(lines(points, Array.from({ length: points.length / 3 }, (_, i) => colourOf(i))));
   group.add(face(corners.slice(0, 4), hex(colours.near_face), rule.face_opacity));
   group.add(face(corners.slice(4), hex(cutDepth > 0 ? colours.cut_face : colours.far_face), rule.face_opacity));
-  if (withEye) {
-    group.add(ball(eye, distance / 80, hex(colours.eye)));
-    group.add(lines([eye, eye.clone().addScaledVector(direction, distance / 5)], null, hex(colours.eye)));
-  }
+  if (withEye) group.add(ball(eye, distance / 80, hex(colours.eye)));
   return group;
 }
 
