@@ -161,6 +161,14 @@ test('over random settings the page and the model agree on every task', () => {
 
 test("the steps' words are made from the setting in force: its numbers are the model's", () => {
   const words = (n, state) => Lesson.stepWords(Lesson.stepOf(n), contextOf(n, state));
+  // Every step's words, for its own recorded setting and for every random
+  // one, are made without fault.
+  for (const [i, step] of Lesson.STEPS.entries()) {
+    for (const state of [preset(step.view), ...SETTINGS]) {
+      const made = words(i + 1, state);
+      assert.ok([made.look, made.why, made.check.said].every((text) => typeof text === 'string' && text.length > 20 && !/NaN|undefined|Infinity/.test(text)), `step ${i + 1}: ${JSON.stringify(made)}`);
+    }
+  }
   let frustums = 0;
   for (const state of SETTINGS) {
     const m = modelOf(state);
@@ -199,6 +207,9 @@ test('the steps, and the steps done as the link keeps them', () => {
   assert.deepEqual(Lesson.doneOf('3.1.x.99.1.0.8'), [1, 3, 8]);
   assert.deepEqual(Lesson.doneOf(undefined), []);
   assert.equal(Lesson.doneText([3, 1, 3]), '1.3');
+  assert.equal(Lesson.addressOf(3, [2, 1]), 'lesson-3?done=1.2');
+  assert.equal(Lesson.addressOf(3, [], 'try=ortho'), 'lesson-3?try=ortho');
+  assert.equal(Lesson.addressOf(1, []), 'lesson-1');
   assert.equal(Lesson.stepOf(0), null);
   assert.equal(Lesson.stepOf(9), null);
 });

@@ -3,15 +3,13 @@
 // and whether the page's computation draws them at the same pixels. No DOM
 // here: node --test runs this module.
 import * as GL from './gl.js';
-import { fmt } from './numbers.js';
+import { fmt, tuple } from './numbers.js';
+import { sameCamera, sameProjection } from './setting.js';
 import { primitivesOf } from './visibility.js';
 import { norm, sub } from './vec.js';
 
-const tuple = (values) => `(${values.map(fmt).join(', ')})`;
 const radians = (deg) => (deg * Math.PI) / 180;
 
-export const sameProjection = (a, b) => GL.kindOf(a) === GL.kindOf(b) && GL.fieldsOf(GL.kindOf(a)).every((f) => a.values[f] === b.values[f]);
-export const sameCamera = (a, b) => GL.VECTORS.every((name) => a[name].every((x, k) => x === b[name][k]));
 export const distanceOf = (state) => norm(sub(state.centre, state.eye));
 
 // The same centre and up, and eyes on the same side of the centre along

@@ -28,7 +28,6 @@ import { HEIGHT, hex, noWebGL, WIDTH } from './elements.js';
 import * as Outside from './outside.js';
 
 const v3 = (a) => new Vector3(a[0], a[1], a[2]);
-const multiplyRows = (a, b) => a.map((row) => [0, 1, 2, 3].map((c) => row.reduce((sum, x, k) => sum + x * b[k][c], 0)));
 const rowsToMatrix = (rows) => new Matrix4().set(...rows.flat());
 
 // A renderer on a canvas of its own, or null where the browser gives the page
@@ -306,9 +305,6 @@ export function createDrawing(rule) {
   // An outside view made for nothing (the section's warming), freed.
   drawing.discard = (outside) => dispose(outside.scene);
 
-  // The outside view's scene on show, for a program that measures it.
-  drawing.shownScene = () => shownOutside?.scene ?? null;
-
   drawing.render = () => {
     if (!shownOutside || !renderer) return;
     placeLabels(shownOutside);
@@ -496,7 +492,7 @@ export function createDrawing(rule) {
     outside.fullVolume = volumeObjects(rule, whole.map(v3), 0, outside.eye, v3(facts.direction).normalize(), outside.distance, false);
     outside.fullVolume.add(clippedObjects(facts, outside.distance));
     outside.world.add(outside.fullVolume);
-    const clipRows = multiplyRows(facts.projection.rows, facts.modelview.rows);
+    const clipRows = Outside.multiply(facts.projection.rows, facts.modelview.rows);
     const wOf = (p) => clipRows[3][0] * p[0] + clipRows[3][1] * p[1] + clipRows[3][2] * p[2] + clipRows[3][3];
     // A frustum's near distance is p23 / (p22 - 1); what lies nearer than
     // half of it is left out of the warp past eye space.

@@ -1,13 +1,13 @@
 // The page's small building blocks, made from plain DOM: elements, a matrix
 // table, a picture of a window, the line said in place of a drawing.
-import { fmt } from './numbers.js';
+import { fmt, tuple } from './numbers.js';
 
 export const WIDTH = 800;
 export const HEIGHT = 600;
 
 export const viewName = (view) => (view === '0' ? 'default view' : `view ${view}`);
 
-export const tuple = (values) => (values ? `(${values.map(fmt).join(', ')})` : '\u2014');
+export { tuple };
 
 export function el(tag, attributes = {}, ...children) {
   const node = document.createElement(tag);

@@ -2,10 +2,10 @@
 // formula in the call that made it, the same with the setting's numbers put
 // in, and the Try fields that move it. The value is the matrix's own entry.
 // No DOM here: node --test runs this module.
-import { ASPECT, kindOf, lookAtRotation, VECTORS } from './gl.js';
-import { fmt } from './numbers.js';
+import { ASPECT, kindOf, lookAtRotation } from './gl.js';
+import { fmt, tuple } from './numbers.js';
+import { sameSetting } from './setting.js';
 
-const tuple = (values) => `(${values.map(fmt).join(', ')})`;
 const SIDES = ['left', 'right', 'bottom', 'top', 'near', 'far'];
 
 // One entry: { formula, numbers, fields } (numbers is null where the
@@ -96,8 +96,8 @@ export function frustumWords(state, before) {
   const vertical = angle(p.bottom, p.top, p.near);
   const across = angle(p.left, p.right, p.near);
   let text = `glFrustum\u2019s left, right, bottom and top lie on the near plane, ${fmt(p.near)} from the eye: with it they make a field of view of ${fmt(vertical)}\u00b0 up and down and ${fmt(across)}\u00b0 across.`;
-  const sides = ['left', 'right', 'bottom', 'top', 'far'];
-  if (before && kindOf(before) === 'frustum' && before.values.near !== p.near && sides.every((k) => before.values[k] === p[k]) && VECTORS.every((name) => before[name].every((x, i) => x === state[name][i]))) {
+  const sameButNear = before && before.values.near !== p.near && sameSetting({ ...state, values: { ...p, near: before.values.near } }, before);
+  if (sameButNear) {
     const was = angle(before.values.bottom, before.values.top, before.values.near);
     text += ` Near alone moved, from ${fmt(before.values.near)} to ${fmt(p.near)}, and the sides stayed on the near plane with it, so everything is drawn ${fmt(p.near / before.values.near)} times as large: a zoom, from ${fmt(was)}\u00b0 to ${fmt(vertical)}\u00b0 up and down.`;
   }

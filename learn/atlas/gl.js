@@ -13,7 +13,7 @@
 // values: { fovy, near, far } or { left, right, bottom, top, near, far },
 // eye, centre, up }.
 import { storedDepth } from './depth.js';
-import { fmt, formatG, literal } from './numbers.js';
+import { fmt, formatG, literal, tuple } from './numbers.js';
 import { hiddenOf } from './visibility.js';
 
 const f32 = Math.fround;
@@ -288,7 +288,6 @@ export function factsOf(state, scene, name = 'view') {
   // sample: what the page's rasterization finds at the vertex's sample
   // pixel (visibility.js hiddenOf), for the words that explain a verdict.
   const vertices = followed.map((v, i) => ({ ...v, hidden_by: hidden[i]?.hidden_by ?? null, visible: v.inside && !hidden[i]?.hidden_by, sample: hidden[i] }));
-  const tuple = (values) => `(${values.map(fmt).join(', ')})`;
   return {
     perspective: kind !== 'ortho',
     kind,
@@ -310,7 +309,7 @@ export function factsOf(state, scene, name = 'view') {
 // test, with the plane that fails named (or, for a vertex behind the eye,
 // that clipping drops it). One line a step.
 export function stepsOf(vertex, viewport) {
-  const t = (values) => `(${values.map(fmt).join(', ')})`;
+  const t = tuple;
   const [x, y, z, w] = vertex.clip;
   const lines = [
     `eye = modelview \u00d7 (world, 1) = modelview \u00d7 ${t([...vertex.world, 1])} = ${t(vertex.eye)}`,

@@ -4,10 +4,10 @@
 // computation (GL.factsOf, the same that every fact of a tried setting comes
 // from). Every sentence is made from the setting in force. No DOM here:
 // node --test runs this module.
-import { distanceOf, pictureChange, sameCamera, sameLine, sameProjection } from './comparing.js';
+import { distanceOf as distance, pictureChange, sameLine } from './comparing.js';
 import { DEPTH_STEPS, depthProfile } from './depth.js';
 import * as GL from './gl.js';
-import { fmt } from './numbers.js';
+import { fmt, tuple } from './numbers.js';
 import * as Setting from './setting.js';
 import { primitiveNameOf, primitivesOf } from './visibility.js';
 import { norm, sub } from './vec.js';
@@ -20,7 +20,6 @@ const TOP_EDGE = 600; // the window's height: its top edge in pixels from the bo
 const THIRD = 800 / 3;
 const STEP_WANTED = 1e-5;
 
-const tuple = (values) => `(${values.map(fmt).join(', ')})`;
 const degrees = (radians) => (radians * 180) / Math.PI;
 const radians = (deg) => (deg * Math.PI) / 180;
 
@@ -44,7 +43,6 @@ const worldWidth = (t) => Math.max(...t.corners.map((v) => v.world[0])) - Math.m
 const worldHeight = (t) => Math.max(...t.corners.map((v) => v.world[1])) - Math.min(...t.corners.map((v) => v.world[1]));
 const insideCount = (facts) => facts.vertices.filter((v) => v.inside).length;
 const kindWords = (kind) => ({ persp: 'a frustum (gluPerspective)', frustum: 'a frustum (glFrustum)', ortho: 'a box (glOrtho)' })[kind];
-const distance = distanceOf;
 const withValues = (state, values) => ({ ...state, values: { ...state.values, ...values } });
 
 // A triangle's depth along the line of sight in words.
@@ -93,7 +91,7 @@ export const STEPS = [
     look(c) {
       const [two, three] = ['2', '3'].map((v) => c.views.get(v));
       const same = two.picture === three.picture;
-      const line = sameProjection(two.state, three.state) && sameLine(two.state, three.state) ? ', on the same line of sight and with the same projection' : '';
+      const line = Setting.sameProjection(two.state, three.state) && sameLine(two.state, three.state) ? ', on the same line of sight and with the same projection' : '';
       return `View 2\u2019s eye stands ${fmt(distance(two.state))} from the point it looks at, view 3\u2019s ${fmt(distance(three.state))}${line}; their windows are ${same ? 'the same, pixel for pixel' : 'not the same'}.`;
     },
     why(c) {
@@ -137,7 +135,7 @@ export const STEPS = [
     task: 'Bring the scene back by changing far alone: every vertex between the near and the far plane.',
     check(c) {
       const depths = c.facts.vertices.map((v) => -v.eye[2]);
-      const others = !sameCamera(c.state, c.recorded) || GL.kindOf(c.state) !== GL.kindOf(c.recorded) || GL.fieldsOf(GL.kindOf(c.state)).some((f) => f !== 'far' && c.state.values[f] !== c.recorded.values[f]);
+      const others = !Setting.sameSetting(withValues(c.state, { far: c.recorded.values.far }), c.recorded);
       if (others) return { done: false, said: 'More than far has changed: reset to the recorded values, then change far only.' };
       const beyond = c.facts.vertices.filter((v) => v.clipped_by.includes('far')).length;
       const before = c.facts.vertices.filter((v) => v.clipped_by.includes('near')).length;
@@ -303,7 +301,7 @@ export const STEPS = [
     },
     task: 'Make view 1 draw nothing by moving the camera alone (eye, centre or up): every line and triangle clipped away.',
     check(c) {
-      if (!sameProjection(c.state, c.recorded)) return { done: false, said: 'The projection has changed: reset it, and move only the camera.' };
+      if (!Setting.sameProjection(c.state, c.recorded)) return { done: false, said: 'The projection has changed: reset it, and move only the camera.' };
       const drawn = primitivesOf(c.facts.vertices, c.facts.clipped).filter((p) => p.points.length);
       const done = drawn.length === 0;
       return { done, said: done ? 'Clipping leaves nothing of any line or triangle.' : `Clipping still leaves something of ${drawn.length} of the 6 lines and triangles: ${drawn.map((p) => `the ${p.name}`).join(', ')}.` };
@@ -327,6 +325,11 @@ export function doneOf(text) {
   return [...steps].sort((a, b) => a - b);
 }
 export const doneText = (steps) => [...new Set(steps)].sort((a, b) => a - b).join('.');
+// A step's address: lesson-N, then the steps done and any tried values.
+export function addressOf(n, done, values = '') {
+  const kept = [done.length ? `done=${doneText(done)}` : '', values].filter(Boolean);
+  return `lesson-${n}${kept.length ? `?${kept.join('&')}` : ''}`;
+}
 
 // Every sentence of a step for the setting in force, and its check.
 export function stepWords(step, context) {

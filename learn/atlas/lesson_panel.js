@@ -43,7 +43,7 @@ export function createLessonPanel(views) {
   // { apply, scene, recorded }.
   const at = { n: 1, done: [], section: null, solution: null };
 
-  const linkOf = (n) => `#lesson-${n}${at.done.length ? `?done=${Lesson.doneText(at.done)}` : ''}`;
+  const linkOf = (n) => `#${Lesson.addressOf(n, at.done)}`;
   const drawSteps = () => {
     steps.replaceChildren(
       ...Lesson.STEPS.map((step, i) => {

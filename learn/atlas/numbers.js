@@ -132,3 +132,7 @@ export function roundingNoise(tuples) {
 // The line said once about such a value.
 export const noiseSentence = ({ value, largest }) =>
   `Values such as ${fmt(value)} beside values of size ${fmt(largest)} are float rounding of 0: single precision keeps about 7 digits.`;
+
+// A tuple of numbers as the page writes it, "(1, 2.5, -3)"; a dash where
+// there is none (a vertex with no window position).
+export const tuple = (values) => (values ? `(${values.map(fmt).join(', ')})` : '\u2014');

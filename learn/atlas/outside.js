@@ -6,7 +6,7 @@
 import { apply } from './gl.js';
 import { cross, dot, normalise, scale, sub } from './vec.js';
 
-const multiply = (a, b) => a.map((row) => [0, 1, 2, 3].map((c) => row.reduce((sum, x, k) => sum + x * b[k][c], 0)));
+export const multiply = (a, b) => a.map((row) => [0, 1, 2, 3].map((c) => row.reduce((sum, x, k) => sum + x * b[k][c], 0)));
 const radians = (degrees) => (degrees * Math.PI) / 180;
 
 // The inverse of a 4 x 4 matrix by Gauss-Jordan elimination with partial

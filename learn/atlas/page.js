@@ -173,10 +173,7 @@ function showLesson(n, query, notes) {
   const focus = returning && lessonPanel.element.contains(document.activeElement);
   lessonPanel.show(n, done, section.drawn);
   if (focus) lessonPanel.element.querySelector('h3').focus({ preventScroll: true });
-  const address = (tried) => {
-    const kept = [lessonPanel.done().length ? `done=${Lesson.doneText(lessonPanel.done())}` : '', tried].filter(Boolean);
-    return `lesson-${n}${kept.length ? `?${kept.join('&')}` : ''}`;
-  };
+  const address = (tried) => Lesson.addressOf(n, lessonPanel.done(), tried);
   section.arrive(values, notes, returning, { address, updated: (state, refused) => lessonPanel.update(state, refused) });
 }
 

@@ -603,13 +603,12 @@ function drawingSection(section, entry, drawing, alike, memory) {
   // Skips to what a keyboard reader comes for, past the pictures and
   // fields: buttons, since the address is the page's route between views.
   depthBox.tabIndex = -1;
-  const openBeforeSkip = {};
   const skip = (label, target, opens, block = 'center') => {
     const button = el('button', { type: 'button', class: 'skip', text: label });
     button.addEventListener('click', () => {
       // Opened and filled at once, so that the skip lands on the table.
       if (opens) {
-        openBeforeSkip[opens].open = true;
+        tables[opens].open = true;
         if (stale.has(opens)) fill(opens, factsNow());
       }
       const node = target();
@@ -674,8 +673,6 @@ function drawingSection(section, entry, drawing, alike, memory) {
     }
   });
   for (const details of Object.values(tables)) opened.observe(details, { attributes: true, attributeFilter: ['open'] });
-  openBeforeSkip.vertices = tables.vertices;
-  openBeforeSkip.depth = tables.depth;
   const reading = el('div', { class: 'reading' }, caption, banner, notes, summary, alikeNote, pictureWords, panel.element, frustumNote, ...Object.values(tables));
   // The pictures in one column and the reading in the other on a wide
   // screen; on a narrow one the pictures are a strip above the reading.

@@ -194,10 +194,11 @@ export function switched(history, current, to) {
   return { state, note, history: { typed, made: state } };
 }
 
-const sameCamera = (a, b) => ['eye', 'centre', 'up'].every((name) => a[name].every((x, k) => x === b[name][k]));
 // Whether two settings are the same as the calls take them: the same kind
-// and every value the same double.
-export const sameSetting = (a, b) => kindOf(a) === kindOf(b) && sameCamera(a, b) && fieldsOf(kindOf(a)).every((f) => a.values[f] === b.values[f]);
+// and every value the same double (the camera, the projection, or both).
+export const sameCamera = (a, b) => VECTORS.every((name) => a[name].every((x, k) => x === b[name][k]));
+export const sameProjection = (a, b) => kindOf(a) === kindOf(b) && fieldsOf(kindOf(a)).every((f) => a.values[f] === b.values[f]);
+export const sameSetting = (a, b) => sameProjection(a, b) && sameCamera(a, b);
 
 const roundAll = (values) => Object.fromEntries(Object.entries(values).map(([k, v]) => [k, Number(v.toPrecision(6)) + 0]));
 
