@@ -79,7 +79,9 @@ function material(kind, opacity = 1) {
     // Drawn over everything, so that an outline on a face stays in sight.
     else if (kind === 'overlay') materials.set(key, new LineBasicMaterial({ vertexColors: true, depthTest: false }));
     else if (kind === 'overlay-solid') materials.set(key, new MeshBasicMaterial({ vertexColors: true, side: DoubleSide, depthTest: false }));
-    else if (kind === 'face') materials.set(key, new MeshBasicMaterial({ vertexColors: true, transparent: true, opacity, side: DoubleSide, depthWrite: false }));
+    // A flat face covers no part of itself, so it is drawn in one pass:
+    // three.js would draw a see-through two-sided one twice, back then front.
+    else if (kind === 'face') materials.set(key, new MeshBasicMaterial({ vertexColors: true, transparent: true, opacity, side: DoubleSide, depthWrite: false, forceSinglePass: true }));
     else materials.set(key, new MeshBasicMaterial({ vertexColors: true, side: DoubleSide }));
   }
   return materials.get(key);
@@ -107,16 +109,38 @@ function lines(points, colors, color, kind = 'lines') {
   return new LineSegments(geometry, material(kind));
 }
 
-function face(points, color, opacity) {
-  const [a, b, c, d] = points;
+// Vertices gathered for one draw: a software renderer pays for every draw,
+// so everything of one material is drawn at once. The pieces are kept, and
+// copied once into the draw's arrays.
+const gathered = () => ({ pieces: [], count: 0 });
+// Flat coordinates (or points), each vertex in the colour `rgb`.
+function gather(into, points, rgb) {
+  const flat = Array.isArray(points) && typeof points[0] === 'object' ? points.flatMap((p) => [p.x, p.y, p.z]) : points;
+  into.pieces.push([flat, rgb]);
+  into.count += flat.length / 3;
+}
+function drawnAs(Kind, into, kind, opacity) {
+  const positions = new Float32Array(into.count * 3);
+  const colours = new Float32Array(into.count * 3);
+  let at = 0;
+  for (const [flat, rgb] of into.pieces) {
+    positions.set(flat, at);
+    for (let i = at; i < at + flat.length; i += 3) {
+      colours[i] = rgb[0];
+      colours[i + 1] = rgb[1];
+      colours[i + 2] = rgb[2];
+    }
+    at += flat.length;
+  }
   const geometry = new BufferGeometry();
-  geometry.setAttribute('position', new Float32BufferAttribute([a, b, c, a, c, d].flatMap((p) => [p.x, p.y, p.z]), 3));
-  return new Mesh(coloured(geometry, color), material('face', opacity));
+  geometry.setAttribute('position', new Float32BufferAttribute(positions, 3));
+  geometry.setAttribute('color', new Float32BufferAttribute(colours, 3));
+  return new Kind(geometry, material(kind, opacity));
 }
 
-// Balls of one radius and colour at `centres`, in one geometry (one draw).
+// Balls of one radius at `centres`, as flat triangle coordinates.
 let unitBall = null;
-function balls(centres, radius, color, kind = 'solid') {
+function ballPoints(centres, radius) {
   unitBall ??= new SphereGeometry(1, 16, 12).toNonIndexed().attributes.position.array;
   const template = unitBall;
   const positions = new Float32Array(template.length * centres.length);
@@ -128,42 +152,38 @@ function balls(centres, radius, color, kind = 'solid') {
       positions[at++] = template[i + 2] * radius + c.z;
     }
   }
-  const geometry = new BufferGeometry();
-  geometry.setAttribute('position', new Float32BufferAttribute(positions, 3));
-  return new Mesh(coloured(geometry, color), material(kind));
+  return positions;
+}
+// Balls of one radius and colour, in one draw.
+function balls(centres, radius, color, kind = 'solid') {
+  const into = gathered();
+  gather(into, ballPoints(centres, radius), rgbOf(color));
+  return drawnAs(Mesh, into, kind);
 }
 const ball = (at, radius, color, kind = 'solid') => balls([at], radius, color, kind);
+
+// The scene's lines and triangles, gathered into the draws of lines and of
+// solids.
+function gatherScene(vertices, lineDraw, solidDraw) {
+  for (const v of vertices) gather(v.primitive === 'line' ? lineDraw : solidDraw, v.world, v.color);
+}
 
 // The scene as far as it lies in front of the eye (clip w at least
 // `least`): what the warp carries past eye space, where a point at w = 0
 // would go to infinity.
-function frontObjects(vertices, wOf, least) {
-  const group = new Group();
-  const points = [];
-  const colours = [];
+function gatherFront(vertices, wOf, least, lineDraw, solidDraw) {
   for (let i = 0; i + 1 < vertices.length && vertices[i].primitive === 'line'; i += 2) {
     const kept = Outside.inFrontOf([vertices[i].world, vertices[i + 1].world], wOf, least, false);
     if (kept.length === 2) {
-      points.push(...kept.map(v3));
-      colours.push(vertices[i].color, vertices[i + 1].color);
+      gather(lineDraw, kept[0], vertices[i].color);
+      gather(lineDraw, kept[1], vertices[i + 1].color);
     }
   }
-  group.add(lines(points, colours));
-  const triangles = [];
-  const triangleColours = [];
   const first = vertices.findIndex((v) => v.primitive === 'triangle');
   for (let i = first; first >= 0 && i + 2 < vertices.length; i += 3) {
     const kept = Outside.inFrontOf(vertices.slice(i, i + 3).map((v) => v.world), wOf, least);
-    for (let k = 1; k + 1 < kept.length; ++k) {
-      triangles.push(...kept[0], ...kept[k], ...kept[k + 1]);
-      triangleColours.push(...vertices[i].color, ...vertices[i].color, ...vertices[i].color);
-    }
+    for (let k = 1; k + 1 < kept.length; ++k) gather(solidDraw, [...kept[0], ...kept[k], ...kept[k + 1]], vertices[i].color);
   }
-  const geometry = new BufferGeometry();
-  geometry.setAttribute('position', new Float32BufferAttribute(triangles, 3));
-  geometry.setAttribute('color', new Float32BufferAttribute(triangleColours, 3));
-  group.add(new Mesh(geometry, material('solid')));
-  return group;
 }
 
 // Frees the GPU buffers of objects taken out of a scene.
@@ -174,36 +194,34 @@ function dispose(object) {
 // The scene's lines and triangles, as the viewer drew them.
 function sceneObjects(vertices) {
   const group = new Group();
-  const lineVertices = vertices.filter((v) => v.primitive === 'line');
-  group.add(lines(lineVertices.map((v) => v3(v.world)), lineVertices.map((v) => v.color)));
-  const triangles = vertices.filter((v) => v.primitive === 'triangle');
-  const geometry = new BufferGeometry();
-  geometry.setAttribute('position', new Float32BufferAttribute(triangles.flatMap((v) => v.world), 3));
-  geometry.setAttribute('color', new Float32BufferAttribute(triangles.flatMap((v) => v.color), 3));
-  group.add(new Mesh(geometry, material('solid')));
+  const [lineDraw, solidDraw] = [gathered(), gathered()];
+  gatherScene(vertices, lineDraw, solidDraw);
+  group.add(drawnAs(LineSegments, lineDraw, 'lines'), drawnAs(Mesh, solidDraw, 'solid'));
   return group;
 }
 
-// The view volume with its faces, and the eye with the way it looks.
-function volumeObjects(rule, corners, cutDepth, eye, direction, distance, withEye = true) {
+// The view volume with its faces, and the eye with the way it looks, with
+// the lines and solids already gathered (the scene's): all lines in one
+// draw, all solids in another, both faces in a third.
+function volumeObjects(rule, corners, cutDepth, eye, direction, distance, lineDraw, solidDraw, withEye = true) {
   const colours = rule.colours;
-  const group = new Group();
   const edges = [];
   for (let i = 0; i < 4; ++i) {
     edges.push(corners[i], corners[(i + 1) % 4], corners[4 + i], corners[4 + ((i + 1) % 4)], corners[i], corners[4 + i]);
   }
-  // The edges and the eye's line of sight in one draw, each in its colour.
-  const edgePoints = pieces(edges);
-  const sight = withEye ? [eye, eye.clone().addScaledVector(direction, distance / 5)] : [];
-  const points = new Float32Array(edgePoints.length + sight.length * 3);
-  points.set(edgePoints);
-  sight.forEach((p, i) => points.set([p.x, p.y, p.z], edgePoints.length + 3 * i));
-  const [edge, seen] = [rgbOf(hex(colours.edges)), rgbOf(hex(colours.eye))];
-  const colourOf = (i) => (i < edgePoints.length / 3 ? edge : seen);
-  group.add(lines(points, Array.from({ length: points.length / 3 }, (_, i) => colourOf(i))));
-  group.add(face(corners.slice(0, 4), hex(colours.near_face), rule.face_opacity));
-  group.add(face(corners.slice(4), hex(cutDepth > 0 ? colours.cut_face : colours.far_face), rule.face_opacity));
-  if (withEye) group.add(ball(eye, distance / 80, hex(colours.eye)));
+  gather(lineDraw, pieces(edges), rgbOf(hex(colours.edges)));
+  const eyeColour = rgbOf(hex(colours.eye));
+  if (withEye) {
+    gather(lineDraw, [eye, eye.clone().addScaledVector(direction, distance / 5)], eyeColour);
+    gather(solidDraw, ballPoints([eye], distance / 80), eyeColour);
+  }
+  // The near face first, as the faces have always been drawn.
+  const faceDraw = gathered();
+  const quad = (c) => [c[0], c[1], c[2], c[0], c[2], c[3]];
+  gather(faceDraw, quad(corners.slice(0, 4)), rgbOf(hex(colours.near_face)));
+  gather(faceDraw, quad(corners.slice(4)), rgbOf(hex(cutDepth > 0 ? colours.cut_face : colours.far_face)));
+  const group = new Group();
+  group.add(drawnAs(LineSegments, lineDraw, 'lines'), drawnAs(Mesh, solidDraw, 'solid'), drawnAs(Mesh, faceDraw, 'face', rule.face_opacity));
   return group;
 }
 
@@ -416,9 +434,7 @@ export function createDrawing(rule) {
     const world = new Group();
     world.matrixAutoUpdate = false;
     scene.add(world);
-    const sceneGroup = sceneObjects(facts.vertices);
-    world.add(sceneGroup);
-    const outside = { scene, world, sceneGroup, front: null, volume: null, fullVolume: null, home: null, saved: null, distance: 1, eye: v3(facts.eye), marker: null, markedWorld: null, cutDepth: 0, camera: null, warp: 0, facts: null, labels: null };
+    const outside = { scene, world, volume: null, fullVolume: null, home: null, saved: null, distance: 1, eye: v3(facts.eye), marker: null, markedWorld: null, cutDepth: 0, camera: null, warp: 0, facts: null, labels: null };
     drawing.setVolume(outside, facts);
     return outside;
   };
@@ -435,7 +451,7 @@ export function createDrawing(rule) {
     outside.distance = outside.home.position.distanceTo(outside.home.target);
     const moved = !outside.camera || !sameRows(outside.camera, facts.modelview.rows);
     outside.camera = facts.modelview.rows;
-    for (const old of [outside.volume, outside.fullVolume, outside.front]) {
+    for (const old of [outside.volume, outside.fullVolume]) {
       if (!old) continue;
       outside.world.remove(old);
       dispose(old);
@@ -443,11 +459,13 @@ export function createDrawing(rule) {
     outside.eye = v3(facts.eye);
     outside.cutDepth = cutDepth;
     outside.facts = facts;
-    outside.volume = volumeObjects(rule, corners.map(v3), cutDepth, outside.eye, v3(facts.direction).normalize(), outside.distance);
+    // The scene, the volume and the eye, in the world.
+    const [lineDraw, solidDraw] = [gathered(), gathered()];
+    gatherScene(facts.vertices, lineDraw, solidDraw);
+    outside.volume = volumeObjects(rule, corners.map(v3), cutDepth, outside.eye, v3(facts.direction).normalize(), outside.distance, lineDraw, solidDraw);
     outside.volume.add(clippedObjects(facts, outside.distance));
     outside.world.add(outside.volume);
     outside.fullVolume = null;
-    outside.front = null;
     outside.world.traverse((o) => (o.frustumCulled = false));
     // The axes of the space shown, grey, at its origin: once the warp has
     // begun they stay while the scene moves, so that eye space shows the eye
@@ -489,22 +507,22 @@ export function createDrawing(rule) {
   const divisionObjects = (outside) => {
     const facts = outside.facts;
     const whole = Outside.cornersOf(facts.projection.rows, facts.modelview.rows) ?? [];
-    outside.fullVolume = volumeObjects(rule, whole.map(v3), 0, outside.eye, v3(facts.direction).normalize(), outside.distance, false);
-    outside.fullVolume.add(clippedObjects(facts, outside.distance));
-    outside.world.add(outside.fullVolume);
     const clipRows = Outside.multiply(facts.projection.rows, facts.modelview.rows);
     const wOf = (p) => clipRows[3][0] * p[0] + clipRows[3][1] * p[1] + clipRows[3][2] * p[2] + clipRows[3][3];
     // A frustum's near distance is p23 / (p22 - 1); what lies nearer than
     // half of it is left out of the warp past eye space.
     const rows = facts.projection.rows;
-    outside.front = frontObjects(facts.vertices, wOf, facts.perspective ? rows[2][3] / (rows[2][2] - 1) / 2 : -Infinity);
-    outside.world.add(outside.front);
-    for (const group of [outside.fullVolume, outside.front]) group.traverse((o) => (o.frustumCulled = false));
+    const [lineDraw, solidDraw] = [gathered(), gathered()];
+    gatherFront(facts.vertices, wOf, facts.perspective ? rows[2][3] / (rows[2][2] - 1) / 2 : -Infinity, lineDraw, solidDraw);
+    outside.fullVolume = volumeObjects(rule, whole.map(v3), 0, outside.eye, v3(facts.direction).normalize(), outside.distance, lineDraw, solidDraw, false);
+    outside.fullVolume.add(clippedObjects(facts, outside.distance));
+    outside.world.add(outside.fullVolume);
+    outside.fullVolume.traverse((o) => (o.frustumCulled = false));
   };
   const applyWarp = (outside) => {
     const facts = outside.facts;
     const t = outside.warp;
-    if (t > 1 && !outside.front) divisionObjects(outside);
+    if (t > 1 && !outside.fullVolume) divisionObjects(outside);
     const matrix = Outside.warpMatrix(facts.projection.rows, facts.modelview.rows, t);
     outside.world.matrix.set(...matrix.flat());
     outside.world.matrixWorldNeedsUpdate = true;
@@ -515,12 +533,8 @@ export function createDrawing(rule) {
     outside.spaceAxes.matrix.makeScale(length, length, length);
     outside.spaceAxes.matrixWorldNeedsUpdate = true;
     outside.spaceAxes.visible = t > 0;
-    outside.sceneGroup.visible = !divided;
     outside.volume.visible = !divided;
-    if (outside.front) {
-      outside.front.visible = divided;
-      outside.fullVolume.visible = divided;
-    }
+    if (outside.fullVolume) outside.fullVolume.visible = divided;
     markerVisibility(outside);
   };
   function markerVisibility(outside) {
@@ -635,7 +649,9 @@ export function createDrawing(rule) {
     warm.add(lines(at.slice(0, 2), [[1, 0, 0], [0, 1, 0]]));
     warm.add(lines(at.slice(0, 2), null, 0x000000));
     warm.add(lines(at.slice(0, 2), null, 0x000000, 'overlay'));
-    warm.add(face(at, hex(rule.colours.near_face), rule.face_opacity));
+    const faceDraw = gathered();
+    gather(faceDraw, [at[0], at[1], at[2]], [1, 0, 0]);
+    warm.add(drawnAs(Mesh, faceDraw, 'face', rule.face_opacity));
     warm.add(ball(at[0], 0.1, 0x000000));
     warm.add(ball(at[0], 0.1, 0xffdd00, 'overlay-solid'));
     warm.add(sceneObjects([{ world: [0, 0, 0], primitive: 'triangle', color: [1, 0, 0] }, { world: [1, 0, 0], primitive: 'triangle', color: [1, 0, 0] }, { world: [0, 1, 0], primitive: 'triangle', color: [1, 0, 0] }]));

@@ -405,31 +405,34 @@ function drawingSection(section, entry, drawing, alike, memory) {
 
   const panel = createTryPanel({
     changed(key) {
-      // The field typed in stays where it is on screen when the banner of
-      // tried values or the link's notes above it come or go (measured only
-      // then: reading a place after a change forces a layout).
+      // The field typed in stays where it is on screen when something above
+      // it comes or goes: the banner of tried values, the link's notes, the
+      // note on a switch of kind, a field's problem. Its place is read only
+      // then: reading a place after a change forces a layout.
       const field = panel.element.contains(document.activeElement) ? document.activeElement : null;
       const wasTried = v.tried !== null;
-      const hadNotes = v.notes.length > 0;
-      const before = field?.getBoundingClientRect().top;
+      const { candidate, unreadable } = panel.read();
+      const found = Object.keys(unreadable).length ? unreadable : Setting.problems(candidate, key);
+      const good = !Object.keys(found).length;
+      const willTry = good ? !Setting.sameSetting(candidate, v.recorded) : wasTried;
+      const moves = field && (v.notes.length > 0 || panel.hasSwitchNote() || wasTried !== willTry || !panel.showsProblems(found));
+      const before = moves ? field.getBoundingClientRect().top : 0;
       v.edited = key;
       v.notes = [];
       v.kept = false;
       // The note on a switch of kind is about the values it made.
       panel.setSwitchNote('');
-      const { candidate, unreadable } = panel.read();
-      const found = Object.keys(unreadable).length ? unreadable : Setting.problems(candidate, key);
       panel.showProblems(found);
-      v.refused = Object.keys(found).length > 0;
+      v.refused = !good;
       // The setting in force before this change, for the words on what it did.
       v.before = v.tried ?? v.recorded;
-      if (!Object.keys(found).length) take(candidate); // else the last good setting stays
+      if (good) take(candidate); // else the last good setting stays
       update();
-      if (field && (hadNotes || wasTried !== (v.tried !== null))) {
+      if (moves) {
         const after = field.getBoundingClientRect().top;
         if (Math.abs(after - before) > 0.5) window.scrollBy(0, after - before);
       }
-      if (!Object.keys(found).length) keepAddress();
+      if (good) keepAddress();
     },
     switched(to) {
       const { candidate, unreadable } = panel.read();
