@@ -68,6 +68,21 @@ function inwards(point, [cx, cy]) {
   return { at: [point[0] + dx * step, point[1] + dy * step], moved: Math.min(length, 1.5) };
 }
 
+// The plane of a polygon's window points: its normal by Newell's method
+// (robust for any convex polygon), the normal's sign in z, its centroid and
+// mean depth; null when it is seen edge on.
+function planeOf(p) {
+  const normal = [0, 0, 0];
+  p.forEach((s, i) => {
+    const e = p[(i + 1) % p.length];
+    normal[0] += (s[1] - e[1]) * (s[2] + e[2]);
+    normal[1] += (s[2] - e[2]) * (s[0] + e[0]);
+    normal[2] += (s[0] - e[0]) * (s[1] + e[1]);
+  });
+  if (Math.abs(normal[2]) < 1e-9) return null;
+  return { normal, sign: Math.sign(normal[2]), c: centroidOf(p), cz: p.reduce((s, q) => s + q[2], 0) / p.length };
+}
+
 // The window depth a primitive has at (x, y), or null when it does not
 // cover that point: a triangle when the point lies in its kept polygon
 // (depth on its plane, window depth being affine in window x and y), a line
@@ -90,24 +105,17 @@ function depthAt(primitive, x, y) {
     return a[2] + t * (b[2] - a[2]);
   }
   if (p.length < 3) return null;
-  // The polygon's normal by Newell's method: robust for any convex polygon.
-  const normal = [0, 0, 0];
-  p.forEach((s, i) => {
-    const e = p[(i + 1) % p.length];
-    normal[0] += (s[1] - e[1]) * (s[2] + e[2]);
-    normal[1] += (s[2] - e[2]) * (s[0] + e[0]);
-    normal[2] += (s[0] - e[0]) * (s[1] + e[1]);
-  });
-  if (Math.abs(normal[2]) < 1e-9) return null; // seen edge on: it covers no pixel centre
-  const sign = Math.sign(normal[2]);
+  // The plane is worked out once a primitive: the outlines ask for depths
+  // every few pixels along every edge.
+  if (primitive.plane === undefined) primitive.plane = planeOf(p);
+  if (primitive.plane === null) return null; // seen edge on: it covers no pixel centre
+  const { normal, sign, c, cz } = primitive.plane;
   for (let i = 0; i < p.length; ++i) {
     const s = p[i];
     const e = p[(i + 1) % p.length];
     const side = (e[0] - s[0]) * (y - s[1]) - (e[1] - s[1]) * (x - s[0]);
     if (side * sign < 0) return null;
   }
-  const c = centroidOf(p);
-  const cz = p.reduce((s, q) => s + q[2], 0) / p.length;
   return cz - (normal[0] * (x - c[0]) + normal[1] * (y - c[1])) / normal[2];
 }
 
