@@ -196,7 +196,7 @@ try {
   await page.waitForTimeout(smoke ? 300 : 1500);
   const least = await loaded(leastUrl('#scene'), () => window.least);
   const block = Math.min(20, frameCount);
-  const times = { change: [], orbit: [], emptyFrame: [], emptyFrames: [], both: [], leastOrbit: [] };
+  const times = { change: [], orbit: [], emptyFrame: [], emptyFrames: [], both: [], leastOrbit: [], leastEmpty: [] };
   for (let done = 0; done < frameCount; done += block) {
     times.change.push(...(await changes(page, done + 2, block)));
     const frames = await page.evaluate((count) => {
@@ -229,7 +229,7 @@ try {
     }, block);
     for (const key of Object.keys(frames)) times[key].push(...frames[key]);
     const reference = await least.evaluate((count) => {
-      const out = { both: [], leastOrbit: [] };
+      const out = { both: [], leastOrbit: [], leastEmpty: [] };
       for (let i = 0; i < count; ++i) {
         let t = performance.now();
         window.least.both();
@@ -237,6 +237,9 @@ try {
         t = performance.now();
         window.least.orbit(Math.PI / 180);
         out.leastOrbit.push(performance.now() - t);
+        t = performance.now();
+        window.least.clear();
+        out.leastEmpty.push(performance.now() - t);
       }
       return out;
     }, block);
@@ -266,6 +269,7 @@ try {
   console.log(`one change in the Try panel, both canvases and every table (${frameCount} changes, median): ${ms(m.change)}; the scene drawn in both canvases ${against(m.change, m.both, 3)}; two empty frames ${plainRatio(m.change, m.emptyFrames)}`);
   console.log(`the first change in a fresh page against the same change made later in that page (${rounds} pages, median): ${verdict(m.firstChange, 2)}`);
   console.log(`one orbit frame (${frameCount} frames, median): ${ms(m.orbit)}; the scene turned in the least page ${against(m.orbit, m.leastOrbit, 2)}; one empty frame ${plainRatio(m.orbit, m.emptyFrame)}`);
+  console.log(`the least page against an empty frame on its own canvas: the scene turned ${ms(m.leastOrbit)}, an empty frame ${plainRatio(m.leastOrbit, m.leastEmpty)} (what drawing the scene alone costs a software renderer)`);
   const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
   console.log(`heap after garbage collection: ${mb(atlasHeap.heap)}, ${atlasHeap.nodes} DOM nodes; the least page ${mb(leastHeap.heap)}, ${leastHeap.nodes} nodes; ratio ${(atlasHeap.heap / leastHeap.heap).toFixed(2)}`);
   const frameSum = idle.reduce((s, [f]) => s + f, 0);
