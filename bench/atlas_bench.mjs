@@ -126,24 +126,26 @@ try {
         gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
       }
     });
-  // `count` changes of the field of view, each from input to both canvases.
+  // `count` changes of the field of view, each from input to both canvases:
+  // change k sets it to 20 + k modulo CYCLE (a smoke run's cycle is short).
+  const CYCLE = smoke ? 4 : 40;
   const changes = (page, from, count) =>
     page.evaluate(
-      ([k0, n]) => {
+      ([k0, n, cycle]) => {
         const { renderer, previewRenderer } = window.atlas;
         const pixel = new Uint8Array(4);
         const field = document.querySelector('#view-1 .try input.value[data-field="fovy"]');
         const times = [];
         for (let k = k0; k < k0 + n; ++k) {
           const t = performance.now();
-          field.value = String(20 + (k % 40));
+          field.value = String(20 + (k % cycle));
           field.dispatchEvent(new Event('input'));
           for (const r of [previewRenderer, renderer]) r.getContext().readPixels(0, 0, 1, 1, r.getContext().RGBA, r.getContext().UNSIGNED_BYTE, pixel);
           times.push(performance.now() - t);
         }
         return times;
       },
-      [from, count],
+      [from, count, CYCLE],
     );
 
   const first = { atlas: [], outside: [], scene: [], empty: [], tried: [], firstChange: [] };
@@ -180,7 +182,7 @@ try {
     // view at 21 again, after every other value of the cycle.
     const [once] = await changes(page, 1, 1);
     const cycles = smoke ? 1 : 3;
-    const later = (await changes(page, 2, 40 * cycles)).filter((_, i) => i % 40 === 39);
+    const later = (await changes(page, 2, CYCLE * cycles)).filter((_, i) => i % CYCLE === CYCLE - 1);
     first.firstChange.push(once / median(later));
     await page.close();
 
@@ -245,7 +247,6 @@ try {
     }, block);
     for (const key of Object.keys(reference)) times[key].push(...reference[key]);
   }
-  await least.close();
   // The heap and the DOM, after garbage collection, against the least page's.
   const heapOf = async (p) => {
     const cdp = await context.newCDPSession(p);
@@ -256,8 +257,7 @@ try {
   };
   const atlasHeap = await heapOf(page);
   await page.close();
-  const leastPage = await loaded(leastUrl('#scene'), () => window.least);
-  const leastHeap = await heapOf(leastPage);
+  const leastHeap = await heapOf(least);
 
   // Each figure against the least page that shows the scene (the target's
   // reference), and against the empty page.
