@@ -98,13 +98,42 @@ test('a wide workspace: the pictures in a column that stays beside the reading, 
     await page.goto(`${pathToFileURL(path.join(atlasDir, 'index.html'))}#view-1`);
     await page.waitForFunction(() => window.atlas && window.atlas.shown);
     const untried = await layoutOf(page, '1');
-    // The field typed in stays where it is on screen as the banner of tried
-    // values appears above it.
+    // The field typed in, key by key, and the slider dragged stay where they
+    // are on screen as what is above them comes, goes, grows and shrinks
+    // (the banner of tried values, the summary, the legend's cut), on the
+    // frame drawn after each key: at the top of the page, and scrolled.
+    if (width === 1366) {
+      const frame = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      for (const [what, field, keys, scrolled] of [
+        ['field of view', 'fovy', ['Control+A', '4', '5', 'Control+A', '1', '7', '0', 'Control+A', '9', '0'], false],
+        ['near', 'near', ['Control+A', '2', '0', '0', '0', 'Control+A', '1'], true],
+      ]) {
+        const input = page.locator(`#view-1 .try input.value[data-field="${field}"]`);
+        if (scrolled) await input.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+        await input.focus();
+        await frame();
+        const still = (await input.boundingBox()).y;
+        for (const [k, key] of keys.entries()) {
+          await page.keyboard.press(key);
+          await frame();
+          const y = (await input.boundingBox()).y;
+          assert.ok(Math.abs(y - still) <= 1, `${what}, after ${keys.slice(0, k + 1).join(' ')}: the field moved from ${still} to ${y}`);
+        }
+      }
+      const slider = page.locator('#view-1 .try input[type="range"][data-field="fovy"]');
+      const box = await slider.boundingBox();
+      await page.mouse.move(box.x + 2, box.y + box.height / 2);
+      await page.mouse.down();
+      for (let step = 1; step <= 10; ++step) {
+        await page.mouse.move(box.x + 2 + ((box.width - 4) * step) / 10, box.y + box.height / 2);
+        await frame();
+        const y = (await slider.boundingBox()).y;
+        assert.ok(Math.abs(y - box.y) <= 1, `the field of view's slider, dragged to step ${step} of 10, moved from ${box.y} to ${y}`);
+      }
+      await page.mouse.up();
+    }
     const near = page.locator('#view-1 .try input.value[data-field="near"]');
-    await near.evaluate((e) => e.scrollIntoView({ block: 'center' }));
-    const still = (await near.boundingBox()).y;
     await near.fill('30');
-    assert.ok(Math.abs((await near.boundingBox()).y - still) <= 1, `${width} × ${height}: the near field moved from ${still} to ${(await near.boundingBox()).y}`);
     const shown = await layoutOf(page, '1');
     const what = `${width} × ${height}: ${JSON.stringify(shown)}`;
     // The reading column is beside the pictures, never under them, and has

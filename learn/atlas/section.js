@@ -403,20 +403,35 @@ function drawingSection(section, entry, drawing, alike, memory) {
     v.tried = Setting.sameSetting(candidate, v.recorded) ? null : candidate;
   };
 
+  // The field typed in (or the slider dragged) stays where it is on screen
+  // whatever above it grows or shrinks with a change: the banner of tried
+  // values, the summary, the notes. Its place on screen is read at the
+  // first change of a frame and made up for just before that frame is
+  // drawn, when the page is laid out for it anyway (read at every change,
+  // it would force a layout each time). The browser's own scroll anchoring
+  // may have made up for part of it by then, which the place on screen
+  // already shows. At the top of the page, what shrinks above the field
+  // cannot be made up for.
+  let held = null;
+  const keepInPlace = () => {
+    const element = panel.element.contains(document.activeElement) ? document.activeElement : null;
+    if (!element || held) return;
+    held = { element, top: element.getBoundingClientRect().top };
+    requestAnimationFrame(() => {
+      const { element: kept, top } = held;
+      held = null;
+      if (!kept.isConnected) return;
+      const shift = kept.getBoundingClientRect().top - top;
+      if (Math.abs(shift) > 0.5) window.scrollBy(0, shift);
+    });
+  };
+
   const panel = createTryPanel({
     changed(key) {
-      // The field typed in stays where it is on screen when something above
-      // it comes or goes: the banner of tried values, the link's notes, the
-      // note on a switch of kind, a field's problem. Its place is read only
-      // then: reading a place after a change forces a layout.
-      const field = panel.element.contains(document.activeElement) ? document.activeElement : null;
-      const wasTried = v.tried !== null;
+      keepInPlace();
       const { candidate, unreadable } = panel.read();
       const found = Object.keys(unreadable).length ? unreadable : Setting.problems(candidate, key);
       const good = !Object.keys(found).length;
-      const willTry = good ? !Setting.sameSetting(candidate, v.recorded) : wasTried;
-      const moves = field && (v.notes.length > 0 || panel.hasSwitchNote() || wasTried !== willTry || !panel.showsProblems(found));
-      const before = moves ? field.getBoundingClientRect().top : 0;
       v.edited = key;
       v.notes = [];
       v.kept = false;
@@ -428,10 +443,6 @@ function drawingSection(section, entry, drawing, alike, memory) {
       v.before = v.tried ?? v.recorded;
       if (good) take(candidate); // else the last good setting stays
       update();
-      if (moves) {
-        const after = field.getBoundingClientRect().top;
-        if (Math.abs(after - before) > 0.5) window.scrollBy(0, after - before);
-      }
       if (good) keepAddress();
     },
     switched(to) {

@@ -179,10 +179,5 @@ export function createTryPanel(handlers, idPrefix = 'try') {
     setSwitchNote(text) {
       switchNote.textContent = text;
     },
-    hasSwitchNote: () => switchNote.textContent !== '',
-    // Whether the fields' problems shown are `found`'s, word for word.
-    showsProblems(found) {
-      return [...element.querySelectorAll('.problem[data-for]')].every((span) => span.textContent === (found[span.dataset.for] ?? '')) && stale.hidden === (Object.keys(found).length === 0);
-    },
   };
 }
