@@ -131,6 +131,20 @@ test('a wide workspace: the pictures in a column that stays beside the reading, 
         assert.ok(Math.abs(y - box.y) <= 1, `the field of view's slider, dragged to step ${step} of 10, moved from ${box.y} to ${y}`);
       }
       await page.mouse.up();
+      // A control that goes away when pressed hands the focus on, in sight:
+      // a switch of kind to the switch now in its place, the banner's way
+      // back to the recording to the Try panel.
+      for (const [control, expected] of [
+        ['.try button.switch', /^Switch to /],
+        ['button.banner-reset', /^Try other values$/],
+      ]) {
+        await page.locator(`#view-1 ${control}`).first().focus();
+        await page.keyboard.press('Enter');
+        await frame();
+        const focused = await page.evaluate(() => ({ text: document.activeElement.textContent, box: document.activeElement.getBoundingClientRect().toJSON(), header: document.querySelector('header').getBoundingClientRect().bottom }));
+        assert.match(focused.text, expected, `after ${control}`);
+        assert.ok(onScreen(focused.box, screen, focused.header), `after ${control}: ${JSON.stringify(focused)}`);
+      }
     }
     const near = page.locator('#view-1 .try input.value[data-field="near"]');
     await near.fill('30');
@@ -384,6 +398,10 @@ test('the lesson: from the navigation by keyboard, each step solved by its own s
       await tabTo('The next step');
       await page.keyboard.press('Enter');
       await page.waitForFunction((k) => location.hash.startsWith(`#lesson-${k}?`) && document.activeElement.id === 'lesson-title', n + 1);
+      // The title focused is in sight, below the header.
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      const header = await page.evaluate(() => document.querySelector('header').getBoundingClientRect().bottom);
+      assert.ok(onScreen(await page.locator('#lesson-title').boundingBox(), [1366, 768], header), `step ${n + 1}: its title is out of sight`);
     }
   }
   // The link keeps the progress: every step ticked after a reload.

@@ -172,7 +172,12 @@ function showLesson(n, query, notes) {
   // lesson's own links.
   const focus = returning && lessonPanel.element.contains(document.activeElement);
   lessonPanel.show(n, done, section.drawn);
-  if (focus) lessonPanel.element.querySelector('h3').focus({ preventScroll: true });
+  if (focus) {
+    // In sight below the header (the page's scroll padding), if it is not.
+    const title = lessonPanel.element.querySelector('h3');
+    title.focus({ preventScroll: true });
+    title.scrollIntoView({ block: 'nearest' });
+  }
   const address = (tried) => Lesson.addressOf(n, lessonPanel.done(), tried);
   section.arrive(values, notes, returning, { address, updated: (state, refused) => lessonPanel.update(state, refused) });
 }

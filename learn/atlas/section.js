@@ -472,6 +472,8 @@ function drawingSection(section, entry, drawing, alike, memory) {
     panel.setSwitchNote('');
     v.switches = Setting.NO_SWITCHES;
     setTried(null);
+    // The banner goes with its button: the focus goes to the Try panel.
+    panel.focusStart();
   });
   banner.append(bannerReset);
 

@@ -70,11 +70,19 @@ export function createTryPanel(handlers, idPrefix = 'try') {
   copyLink.addEventListener('click', () => copy(location.href, 'link'));
   copyRow.addEventListener('click', () => copy(row.textContent, 'row'));
   const element = el('div', { class: 'try', role: 'group', 'aria-label': 'Try other values' });
+  const heading = el('h3', { text: 'Try other values', tabindex: '-1' });
   let current = 'persp';
   reset.addEventListener('click', () => {
     switchNote.textContent = '';
     handlers.reset();
   });
+
+  // The focus put on a control, scrolled into sight if it is not once the
+  // change that moved it has been laid out (before the next frame).
+  const keep = (control) => {
+    control.focus({ preventScroll: true });
+    requestAnimationFrame(() => control.isConnected && control.scrollIntoView({ block: 'nearest' }));
+  };
 
   // One value: its label, a number field, a slider, and the line that says
   // what is wrong with it.
@@ -112,7 +120,7 @@ export function createTryPanel(handlers, idPrefix = 'try') {
   };
 
   element.append(
-    el('h3', { text: 'Try other values' }),
+    heading,
     el(
       'div',
       { class: 'try-controls' },
@@ -130,7 +138,11 @@ export function createTryPanel(handlers, idPrefix = 'try') {
   return {
     element,
     // The fields, filled with a setting's values.
+    // A control the focus was on, replaced here, hands the focus to the one
+    // in its place: a field to the same field, a switch to the first
+    // switch (the one now where it was).
     fill(state) {
+      const focused = element.contains(document.activeElement) ? document.activeElement : null;
       current = GL.kindOf(state);
       projectionRows.replaceChildren(...GL.fieldsOf(current).map((f) => valueRow(f, LABELS[f], state.values[f])));
       cameraRows.replaceChildren(...GL.VECTORS.flatMap((name) => ['x', 'y', 'z'].map((axis, k) => valueRow(`${name}.${k}`, `${name} ${axis}`, state[name][k]))));
@@ -149,7 +161,14 @@ export function createTryPanel(handlers, idPrefix = 'try') {
           return button;
         }),
       );
+      if (focused && !focused.isConnected) {
+        const kind = focused.classList.contains('value') ? 'input.value' : 'input[type="range"]';
+        const field = focused.dataset.field ? element.querySelector(`${kind}[data-field="${focused.dataset.field}"]`) : null;
+        keep(field ?? switchButtons.querySelector('button') ?? heading);
+      }
     },
+    // The focus to the panel's start, when what held it went away.
+    focusStart: () => keep(heading),
     // What the fields say now: a setting, and by field key why a field
     // cannot be read.
     read() {
