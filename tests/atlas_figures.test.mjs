@@ -7,7 +7,7 @@
 // outside view's legend of a cut frustum.
 // Usage: BUILD_DIR=build node --test tests/atlas_figures.test.mjs
 import assert from 'node:assert/strict';
-import { open, test } from './atlas_fixture.mjs';
+import { open, setField, test } from './atlas_fixture.mjs';
 
 // Each outlined shape's points in window pixels (y up), and each clipped
 // primitive's listed window coordinates, in the page's order.
@@ -200,6 +200,16 @@ test('the warp carries the scene into the device cube: at its end each vertex in
     await page.locator(`#view-${view} .outside canvas`).press('Shift+D');
     assert.equal(await slider.inputValue(), '2');
     assert.match(await page.locator(`#view-${view} .warp-words`).textContent(), /^the normalised-device cube, drawn with GL’s z pointing away from you \(near in front\): each point at clip ÷ w, as in the vertex table\. The triangles’ mean device z: red /);
+    // A change of the projection in the cube keeps it framed: every face's
+    // name still on the canvas.
+    if (view === '5') {
+      await setField(page, view, 'near', '40');
+      const outside = await page.evaluate((v) => {
+        const canvas = document.querySelector(`#view-${v} .outside canvas`).getBoundingClientRect();
+        return [...document.querySelectorAll(`#view-${v} .face-labels span:not(.axis-label)`)].filter((s) => { const r = s.getBoundingClientRect(); return s.hidden || r.left < canvas.left || r.right > canvas.right || r.top < canvas.top || r.bottom > canvas.bottom; }).map((s) => s.textContent);
+      }, view);
+      assert.deepEqual(outside, [], `${fragment}, near 40 in the cube: faces off the canvas`);
+    }
     await page.close();
     assert.deepEqual(seen.errors, []);
   }

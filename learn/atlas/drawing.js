@@ -310,8 +310,9 @@ export function createDrawing(rule) {
     const facts = outside.facts;
     labelLayer.hidden = outside.warp === 0;
     if (outside.warp === 0) return;
-    const tip = outside.spaceAxes.matrix.elements[0];
-    axisLabels.forEach((span, k) => onCanvas(span, v3([0, 1, 2].map((j) => (j === k ? tip * 1.08 : 0)))));
+    // Each label past its axis's tip (z's tip turned with GL's z past eye space).
+    const tips = [0, 5, 10].map((i) => outside.spaceAxes.matrix.elements[i]);
+    axisLabels.forEach((span, k) => onCanvas(span, v3([0, 1, 2].map((j) => (j === k ? tips[k] * 1.08 : 0)))));
     const corners = outside.warp > 1 ? Outside.cornersOf(facts.projection.rows, facts.modelview.rows) : null;
     for (const span of labels) {
       const at = corners && Outside.warped(outside.matrix, [0, 1, 2].map((k) => FACES[span.dataset.face].reduce((sum, i) => sum + corners[i][k], 0) / 4));
@@ -445,6 +446,8 @@ export function createDrawing(rule) {
   // and when the camera changes, the observer goes there (a change of the
   // projection alone leaves it where the learner turned it).
   drawing.setVolume = (outside, facts) => {
+    // Past eye space the frame is the projection's too: where it stood.
+    const frameBefore = outside.facts && outside.warp > 1 ? frameAt(outside, outside.warp) : null;
     const world = facts.vertices.map((v) => v.world);
     const { corners, cutDepth } = Outside.volumeOf(rule, facts.projection.rows, facts.modelview.rows, facts.perspective, world);
     outside.home = homeOf(facts, corners);
@@ -479,6 +482,14 @@ export function createDrawing(rule) {
     applyWarp(outside);
     if (moved) outside.saved = framed(outside, outside.home);
     if (moved && shownOutside === outside) placeCamera(outside.saved);
+    // A change of the projection alone, past eye space, carries the
+    // observer with the frame (as a move of the warp does), so that the
+    // cube stays framed as the learner left it.
+    else if (frameBefore && shownOutside === outside) {
+      const now = { position: camera.position.clone(), target: controls.target.clone(), up: camera.up.clone() };
+      const to = frameAt(outside, outside.warp);
+      placeCamera({ ...carry(now, frameBefore, to), distance: outside.distance * to.scale });
+    }
   };
 
   drawing.show = (outside, container, reset) => {
@@ -530,7 +541,10 @@ export function createDrawing(rule) {
     const divided = t > 1;
     const frame = frameAt(outside, t);
     const length = (outside.distance / 3) * frame.scale;
-    outside.spaceAxes.matrix.makeScale(length, length, length);
+    // Once the divide begins the scene is drawn with GL's z negated (the
+    // device cube's near face towards the observer), and so is the z axis,
+    // so that it points the way GL's z does: away, towards the far face.
+    outside.spaceAxes.matrix.makeScale(length, length, divided ? -length : length);
     outside.spaceAxes.matrixWorldNeedsUpdate = true;
     outside.spaceAxes.visible = t > 0;
     outside.volume.visible = !divided;
