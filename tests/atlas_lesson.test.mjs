@@ -166,8 +166,18 @@ test("the steps' words are made from the setting in force: its numbers are the m
   for (const [i, step] of Lesson.STEPS.entries()) {
     for (const state of [preset(step.view), ...SETTINGS]) {
       const made = words(i + 1, state);
-      assert.ok([made.look, made.why, made.check.said].every((text) => typeof text === 'string' && text.length > 20 && !/NaN|undefined|Infinity/.test(text)), `step ${i + 1}: ${JSON.stringify(made)}`);
+      // (A distance is never negative: what lies behind the eye is said so.)
+      assert.ok([made.look, made.why, made.check.said].every((text) => typeof text === 'string' && text.length > 20 && !/NaN|undefined|Infinity|-[\d.]+(e[-+]?\d+)? away/.test(text)), `step ${i + 1}: ${JSON.stringify(made)}`);
     }
+  }
+  // The eye moved into the scene, along the line of sight: what lies behind
+  // it is said to, never at a negative distance.
+  for (const [n, said] of [
+    [2, /its nearest vertex, 11 behind the eye, is nearer than near at 0: /],
+    [3, /the scene’s vertices lie from 11 behind the eye to 19 away, /],
+  ]) {
+    const made = words(n, { ...preset(Lesson.stepOf(n).view), eye: [0, 0, 9] });
+    assert.match(`${made.why} ${made.check.said}`, said, `step ${n}`);
   }
   let frustums = 0;
   for (const state of SETTINGS) {

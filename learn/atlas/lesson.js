@@ -21,6 +21,8 @@ const THIRD = 800 / 3;
 const STEP_WANTED = 1e-5;
 
 const degrees = (radians) => (radians * 180) / Math.PI;
+// A depth along the line of sight, in words: behind the eye when negative.
+const along = (d) => (d < 0 ? `${fmt(-d)} behind the eye` : `${fmt(d)} away`);
 const radians = (deg) => (deg * Math.PI) / 180;
 
 // What a step needs of the page: the setting in force and the step view's
@@ -47,7 +49,8 @@ const withValues = (state, values) => ({ ...state, values: { ...state.values, ..
 
 // A triangle's depth along the line of sight in words.
 function depthWords(t) {
-  return fmt(t.nearest) === fmt(t.farthest) ? `all its corners ${fmt(t.nearest)} away` : `its corners ${fmt(t.nearest)} to ${fmt(t.farthest)} away`;
+  if (fmt(t.nearest) === fmt(t.farthest)) return `all its corners ${along(t.nearest)}`;
+  return t.nearest >= 0 ? `its corners ${fmt(t.nearest)} to ${fmt(t.farthest)} away` : `its corners from ${along(t.nearest)} to ${along(t.farthest)}`;
 }
 
 // The green, then the blue: the nearer of two, for the words on scale.
@@ -111,7 +114,7 @@ export const STEPS = [
       const [low, high] = [Math.min(...depths), Math.max(...depths)];
       const { near, far } = c.state.values;
       if (!sameLine(c.recorded, c.state)) return { done: false, said: `The eye at ${tuple(c.state.eye)} has left view 2\u2019s line of sight, so the scene is seen from another direction: ${change}.` };
-      const cut = low < Math.min(near, far) ? `its nearest vertex, ${fmt(low)} away, is nearer than near at ${fmt(Math.min(near, far))}` : high > Math.max(near, far) ? `its farthest vertex, ${fmt(high)} away, is beyond far at ${fmt(Math.max(near, far))}` : 'near and far now cut it elsewhere';
+      const cut = low < Math.min(near, far) ? `its nearest vertex, ${along(low)}, is nearer than near at ${fmt(Math.min(near, far))}` : high > Math.max(near, far) ? `its farthest vertex, ${along(high)}, is beyond far at ${fmt(Math.max(near, far))}` : 'near and far now cut it elsewhere';
       return { done: false, said: `The eye at ${tuple(c.state.eye)} is on view 2\u2019s line of sight, but ${cut}: ${change}.` };
     },
     hint: 'Move it along the line it looks along, nearer to the centre or further from it, keeping the centre and up.',
@@ -130,7 +133,7 @@ export const STEPS = [
     why(c) {
       const depths = c.facts.vertices.map((v) => -v.eye[2]);
       const beyond = c.facts.vertices.filter((v) => v.clipped_by.includes('far')).length;
-      return `The view volume keeps what lies between the near and the far plane, here ${fmt(c.state.values.near)} and ${fmt(c.state.values.far)} along the line of sight; the scene\u2019s vertices lie ${fmt(Math.min(...depths))} to ${fmt(Math.max(...depths))} away, and ${beyond} of the ${depths.length} are beyond the far plane.`;
+      return `The view volume keeps what lies between the near and the far plane, here ${fmt(c.state.values.near)} and ${fmt(c.state.values.far)} along the line of sight; the scene\u2019s vertices lie from ${along(Math.min(...depths))} to ${along(Math.max(...depths))}, and ${beyond} of the ${depths.length} are beyond the far plane.`;
     },
     task: 'Bring the scene back by changing far alone: every vertex between the near and the far plane.',
     check(c) {
