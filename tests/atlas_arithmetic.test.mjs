@@ -95,7 +95,7 @@ test('a link that is partly wrong names each part it drops and applies the rest'
     ['try=persp&near=1e-320', /“near=1e-320” dropped: Too small/, { near: 1 }],
     ['try=persp&near=1500&fovy=30', /^“near=1500” dropped: Near and far must differ \(gluPerspective makes no matrix when they are equal\); near stays 1\.$/, { near: 1, fovy: 30 }],
     // A clash of the matched glFrustum: the field says the value it keeps.
-    ['try=frustum&right=-0.485294', /^“right=-0\.485294” dropped: Left and right must differ \(GL keeps glFrustum's matrix in single precision\); right stays 0\.485294\.$/, { right: 0.485294 }],
+    ['try=frustum&right=-0.485294', /^“right=-0\.485294” dropped: Left and right must differ; right stays 0\.485294\.$/, { right: 0.485294 }],
     ['try=persp&fovy=200', /^“fovy=200” dropped: The field of view lies strictly between 0 and 180 degrees; fovy stays 40\.$/, { fovy: 40 }],
     ['try=persp&near=2000&fovy=30', null, { near: 2000, fovy: 30 }], // far nearer than near: depth runs the other way
     ['try=persp&eye=1,2', /eye takes three numbers; eye stays \(15, 20, 45\)\./, { fovy: 40 }],
@@ -127,7 +127,8 @@ test('a setting that cannot be drawn is refused on the field that causes it', ()
     [edit(1, { near: 1500 }), 'near', 'near', /Near and far must differ/],
     [edit(1, { far: 1 }), 'far', 'far', /Near and far must differ/],
     [edit(1, { far: -1 }), 'far', null, /Far must be greater than 0/],
-    [{ ...edit(2, { near: 1, far: 1.00000001 }), kind: 'frustum', perspective: true }, 'far', 'far', /Near and far must differ \(GL keeps glFrustum's matrix in single precision\)/],
+    [{ ...edit(2, { near: 1, far: 1.00000001 }), kind: 'frustum', perspective: true }, 'far', 'far', /^Near and far must differ even in single precision, in which GL keeps glFrustum's matrix: these two round to the same float\.$/],
+    [edit(5, { near: 200, far: 200 }), 'far', 'far', /^Near and far must differ\.$/],
     [{ ...edit(2, { near: 1, far: -3 }), kind: 'frustum', perspective: true }, 'far', null, /Far must be greater than 0 for a frustum/],
     [edit(2, { left: 1, right: 1.00000001 }), 'right', 'right', /Left and right must differ/],
     [edit(2, { left: 10 }), 'left', 'left', /Left and right must differ/],

@@ -105,14 +105,16 @@ export function problems(state, edited = null) {
     else if (p.near === p.far) found[on(['far', 'near'], edited)] = 'Near and far must differ (gluPerspective makes no matrix when they are equal).';
   } else {
     const name = CALL_OF_KIND[kind];
+    // Equal, or equal once rounded to the floats GL keeps the matrix in.
     const differ = (a, b, text) => {
-      if (f32(p[a]) === f32(p[b])) found[on([b, a], edited)] = text;
+      if (p[a] === p[b]) found[on([b, a], edited)] = `${text}.`;
+      else if (f32(p[a]) === f32(p[b])) found[on([b, a], edited)] = `${text} even in single precision, in which GL keeps ${name}'s matrix: these two round to the same float.`;
     };
-    differ('left', 'right', `Left and right must differ (GL keeps ${name}'s matrix in single precision).`);
-    differ('bottom', 'top', `Bottom and top must differ (GL keeps ${name}'s matrix in single precision).`);
+    differ('left', 'right', 'Left and right must differ');
+    differ('bottom', 'top', 'Bottom and top must differ');
     if (kind === 'frustum' && !(p.near > 0)) found.near = 'Near must be greater than 0 for a frustum.';
     else if (kind === 'frustum' && !(p.far > 0)) found.far = 'Far must be greater than 0 for a frustum.';
-    else differ('near', 'far', `Near and far must differ (GL keeps ${name}'s matrix in single precision).`);
+    else differ('near', 'far', 'Near and far must differ');
   }
   const camera = lookAtRotation(state.eye, state.centre, state.up);
   const vectorKeys = (names) => names.flatMap((name) => [0, 1, 2].map((k) => `${name}.${k}`));
