@@ -215,6 +215,30 @@ test('the warp carries the scene into the device cube: at its end each vertex in
   }
 });
 
+test('the eye keeps its size in the outside view when the projection alone changes, and is sized anew for the framing a reset gives', async () => {
+  const { page, seen } = await open('view-1');
+  // The outside view's pixels in the eye's colour (magenta).
+  const eyePixels = () =>
+    page.evaluate(() => {
+      const gl = window.atlas.renderer.getContext();
+      const [w, h] = [gl.drawingBufferWidth, gl.drawingBufferHeight];
+      const data = new Uint8Array(w * h * 4);
+      gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, data);
+      let count = 0;
+      for (let i = 0; i < data.length; i += 4) if (Math.abs(data[i] - 204) < 12 && data[i + 1] < 12 && Math.abs(data[i + 2] - 204) < 12) ++count;
+      return count;
+    });
+  const recorded = await eyePixels();
+  await setField(page, '1', 'near', '200');
+  const nearer = await eyePixels();
+  assert.ok(recorded > 20 && nearer >= recorded / 2 && nearer <= recorded * 2, `the eye: ${recorded} pixels at near 1, ${nearer} at near 200`);
+  await page.locator('#view-1 .outside canvas').press('Home');
+  const reset = await eyePixels();
+  assert.ok(reset >= recorded / 3 && reset <= recorded * 3, `the eye: ${recorded} pixels at near 1, ${reset} at near 200 after a reset`);
+  await page.close();
+  assert.deepEqual(seen.errors, []);
+});
+
 test("a matrix entry's formula with the setting's numbers, by keyboard; the depth curve holds explain's stored integers; glFrustum's near in words", async () => {
   const { page, seen } = await open('view-1');
   const formula = (k) => page.locator('#view-1 .entry-formula').nth(k).textContent();

@@ -445,7 +445,7 @@ export function createDrawing(rule) {
   // follows the setting: its home is the rule's for the camera in force,
   // and when the camera changes, the observer goes there (a change of the
   // projection alone leaves it where the learner turned it).
-  drawing.setVolume = (outside, facts) => {
+  drawing.setVolume = (outside, facts, resized = false) => {
     // Past eye space the frame is the projection's too: where it stood.
     const frameBefore = outside.facts && outside.warp > 1 ? frameAt(outside, outside.warp) : null;
     const world = facts.vertices.map((v) => v.world);
@@ -454,6 +454,10 @@ export function createDrawing(rule) {
     outside.distance = outside.home.position.distanceTo(outside.home.target);
     const moved = !outside.camera || !sameRows(outside.camera, facts.modelview.rows);
     outside.camera = facts.modelview.rows;
+    // The balls and the eye's line of sight are sized for the framing the
+    // observer was last given (a new camera, a reset): a change of the
+    // projection alone leaves the observer where it is, and so their size.
+    if (moved || resized || outside.sizing === undefined) outside.sizing = outside.distance;
     for (const old of [outside.volume, outside.fullVolume]) {
       if (!old) continue;
       outside.world.remove(old);
@@ -465,8 +469,8 @@ export function createDrawing(rule) {
     // The scene, the volume and the eye, in the world.
     const [lineDraw, solidDraw] = [gathered(), gathered()];
     gatherScene(facts.vertices, lineDraw, solidDraw);
-    outside.volume = volumeObjects(rule, corners.map(v3), cutDepth, outside.eye, v3(facts.direction).normalize(), outside.distance, lineDraw, solidDraw);
-    outside.volume.add(clippedObjects(facts, outside.distance));
+    outside.volume = volumeObjects(rule, corners.map(v3), cutDepth, outside.eye, v3(facts.direction).normalize(), outside.sizing, lineDraw, solidDraw);
+    outside.volume.add(clippedObjects(facts, outside.sizing));
     outside.world.add(outside.volume);
     outside.fullVolume = null;
     outside.world.traverse((o) => (o.frustumCulled = false));
@@ -505,6 +509,8 @@ export function createDrawing(rule) {
 
   drawing.reset = (outside) => {
     if (shownOutside !== outside) return;
+    // The balls sized anew for the framing the observer is given.
+    if (outside.sizing !== outside.distance) drawing.setVolume(outside, outside.facts, true);
     placeCamera(framed(outside, outside.home));
     drawing.render();
   };
@@ -525,8 +531,8 @@ export function createDrawing(rule) {
     const rows = facts.projection.rows;
     const [lineDraw, solidDraw] = [gathered(), gathered()];
     gatherFront(facts.vertices, wOf, facts.perspective ? rows[2][3] / (rows[2][2] - 1) / 2 : -Infinity, lineDraw, solidDraw);
-    outside.fullVolume = volumeObjects(rule, whole.map(v3), 0, outside.eye, v3(facts.direction).normalize(), outside.distance, lineDraw, solidDraw, false);
-    outside.fullVolume.add(clippedObjects(facts, outside.distance));
+    outside.fullVolume = volumeObjects(rule, whole.map(v3), 0, outside.eye, v3(facts.direction).normalize(), outside.sizing, lineDraw, solidDraw, false);
+    outside.fullVolume.add(clippedObjects(facts, outside.sizing));
     outside.world.add(outside.fullVolume);
     outside.fullVolume.traverse((o) => (o.frustumCulled = false));
   };
@@ -628,7 +634,7 @@ export function createDrawing(rule) {
       const at = v3(world);
       const ray = at.clone().sub(outside.eye);
       const marker = new Group();
-      marker.add(ball(at, outside.distance / 110, 0x000000));
+      marker.add(ball(at, outside.sizing / 110, 0x000000));
       const rayLine = lines(pieces([outside.eye, outside.eye.clone().addScaledVector(ray, 1.25)]), null, 0xff7700);
       rayLine.name = 'ray';
       marker.add(rayLine);
