@@ -127,7 +127,7 @@ test('a setting that cannot be drawn is refused on the field that causes it', ()
     [edit(1, { near: 1500 }), 'near', 'near', /Near and far must differ/],
     [edit(1, { far: 1 }), 'far', 'far', /Near and far must differ/],
     [edit(1, { far: -1 }), 'far', null, /Far must be greater than 0/],
-    [{ ...edit(2, { near: 1, far: 1.00000001 }), kind: 'frustum', perspective: true }, 'far', 'far', /^Near and far must differ even in single precision, in which GL keeps glFrustum's matrix: these two round to the same float\.$/],
+    [{ ...edit(2, { near: 1, far: 1.00000001 }), kind: 'frustum', perspective: true }, 'far', 'far', /^Near and far must differ in single precision too: GL keeps glFrustum's matrix in floats\.$/],
     [edit(5, { near: 200, far: 200 }), 'far', 'far', /^Near and far must differ\.$/],
     [{ ...edit(2, { near: 1, far: -3 }), kind: 'frustum', perspective: true }, 'far', null, /Far must be greater than 0 for a frustum/],
     [edit(2, { left: 1, right: 1.00000001 }), 'right', 'right', /Left and right must differ/],

@@ -108,7 +108,7 @@ export function problems(state, edited = null) {
     // Equal, or equal once rounded to the floats GL keeps the matrix in.
     const differ = (a, b, text) => {
       if (p[a] === p[b]) found[on([b, a], edited)] = `${text}.`;
-      else if (f32(p[a]) === f32(p[b])) found[on([b, a], edited)] = `${text} even in single precision, in which GL keeps ${name}'s matrix: these two round to the same float.`;
+      else if (f32(p[a]) === f32(p[b])) found[on([b, a], edited)] = `${text} in single precision too: GL keeps ${name}'s matrix in floats.`;
     };
     differ('left', 'right', 'Left and right must differ');
     differ('bottom', 'top', 'Bottom and top must differ');
