@@ -111,7 +111,6 @@ try {
   const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
   await context.addInitScript(countTimers);
   const atlasUrl = (fragment) => `${pathToFileURL(path.join(atlasDir, 'index.html'))}#${fragment}`;
-  const leastUrl = (fragment) => `${pathToFileURL(path.join(leastDir, 'index.html'))}${fragment}`;
   const sinceStart = (page, expression) =>
     page.evaluate((e) => {
       const nav = performance.getEntriesByType('navigation')[0];
@@ -158,9 +157,16 @@ try {
     await drained(page);
     return page;
   };
+  // The atlas draws its outside view at the size it is shown: the least
+  // page's outside canvas is made the same size.
+  const probe = await loaded(atlasUrl('view-1'), () => window.atlas && window.atlas.firstRenderMs !== null);
+  const outsideSize = await probe.evaluate(() => `${window.atlas.renderer.domElement.width}x${window.atlas.renderer.domElement.height}`);
+  await probe.close();
+  const leastUrl = (mode) => `${pathToFileURL(path.join(leastDir, 'index.html'))}#${encodeURIComponent(`${mode} ${outsideSize}`)}`;
+
   for (let round = 0; round < rounds; ++round) {
-    for (const [fragment, into] of [['', first.empty], ['#outside', first.outside], ['#scene', first.scene]]) {
-      const least = await loaded(leastUrl(fragment), () => window.least);
+    for (const [mode, into] of [['empty', first.empty], ['outside', first.outside], ['scene', first.scene]]) {
+      const least = await loaded(leastUrl(mode), () => window.least);
       into.push(await sinceStart(least, 'window.least.drawnMs'));
       await least.close();
     }
@@ -196,7 +202,7 @@ try {
   const page = await loaded(atlasUrl('view-1'), () => window.atlas && window.atlas.firstRenderMs !== null);
   await page.focus('#view-1 .try input.value[data-field="fovy"]');
   await page.waitForTimeout(smoke ? 300 : 1500);
-  const least = await loaded(leastUrl('#scene'), () => window.least);
+  const least = await loaded(leastUrl('scene'), () => window.least);
   const block = Math.min(20, frameCount);
   const times = { change: [], orbit: [], emptyFrame: [], emptyFrames: [], both: [], leastOrbit: [], leastEmpty: [] };
   for (let done = 0; done < frameCount; done += block) {

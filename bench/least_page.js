@@ -10,6 +10,8 @@
 //   does until values are tried.
 // - Opened without either, each canvas draws an empty scene: the least any
 //   page with these canvases costs.
+// A size after the mode (#scene 476x357) makes the outside canvas that
+// many pixels, as the atlas sizes its own to the screen; else 640 x 480.
 // window.least holds when it drew, and how to draw again:
 // the scene in both (`both`), the outside canvas turned by an angle
 // (`orbit`), and an empty frame (`clear`).
@@ -25,7 +27,9 @@ function renderer(width, height, antialias) {
   document.body.append(canvas);
   return made;
 }
-const outside = renderer(640, 480, true);
+const [mode, size] = decodeURIComponent(location.hash.slice(1)).split(' ');
+const [width, height] = size ? size.split('x').map(Number) : [640, 480];
+const outside = renderer(width, height, true);
 const preview = renderer(800, 600, false);
 const scene = new Scene();
 const camera = new PerspectiveCamera(45, 4 / 3, 0.5, 5000);
@@ -33,7 +37,7 @@ const plain = new Camera();
 plain.matrixAutoUpdate = false;
 plain.matrixWorldAutoUpdate = false;
 
-const drawsScene = location.hash === '#scene' || location.hash === '#outside';
+const drawsScene = mode === 'scene' || mode === 'outside';
 if (drawsScene) {
   const { vertices, projection, modelview, eye, centre } = window.SCENE;
   const part = (primitive) => {
@@ -79,7 +83,7 @@ const clear = () => {
 // Drawn when the draws are issued, as the atlas stamps its own first render
 // (the pixels are waited for after).
 outside.render(scene, camera);
-if (location.hash !== '#outside') preview.render(scene, plain);
+if (mode !== 'outside') preview.render(scene, plain);
 const drawnMs = performance.now();
 wait(outside);
 wait(preview);

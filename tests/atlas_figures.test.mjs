@@ -155,8 +155,8 @@ test('the warp carries the scene into the device cube: at its end each vertex in
     const pixels = () =>
       page.evaluate(() => {
         const gl = window.atlas.renderer.getContext();
-        const row = new Uint8Array(640 * 4);
-        gl.readPixels(0, 240, 640, 1, gl.RGBA, gl.UNSIGNED_BYTE, row);
+        const row = new Uint8Array(gl.drawingBufferWidth * 4);
+        gl.readPixels(0, gl.drawingBufferHeight >> 1, gl.drawingBufferWidth, 1, gl.RGBA, gl.UNSIGNED_BYTE, row);
         return Array.from(row).join(',');
       });
     const world = await pixels();

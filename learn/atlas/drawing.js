@@ -278,6 +278,25 @@ export function createDrawing(rule) {
 
   const drawing = { rule, renderer, camera, controls, previewRenderer, renders: 0, firstRenderMs: null, firstPreviewMs: null, shown: null };
 
+  // The outside view is drawn at the size it is shown, in the screen's own
+  // pixels (4:3, from 160 to 1600 wide): sharp on a large or a dense
+  // screen, and no pixel drawn that is not seen on a small one. Its size is
+  // known once the page is laid out: it is drawn at once, and drawn again
+  // at that size before the frame is painted (the browser reports sizes
+  // then), without a layout forced to learn it sooner.
+  if (renderer) {
+    const fit = ([entry]) => {
+      const width = entry.contentRect.width * window.devicePixelRatio;
+      if (!(width > 0)) return;
+      const w = Math.max(160, Math.min(1600, Math.round(width)));
+      const h = Math.round((w * 3) / 4);
+      if (renderer.domElement.width === w && renderer.domElement.height === h) return;
+      renderer.setSize(w, h, false);
+      drawing.render();
+    };
+    new ResizeObserver(fit).observe(renderer.domElement);
+  }
+
   // The names of the volume's faces, over the canvas, once the warp has
   // begun to divide: there they become the faces of the device cube.
   const labelLayer = document.createElement('div');
