@@ -33,8 +33,7 @@ const rowsToMatrix = (rows) => new Matrix4().set(...rows.flat());
 // A renderer on a canvas of its own, or null where the browser gives the page
 // no WebGL 2 (which three.js needs): the page then shows every fact but its
 // two drawings, and says so in their place.
-function makeRenderer(width, height, antialias) {
-  const canvas = document.createElement('canvas');
+function makeRenderer(width, height, antialias, canvas = document.createElement('canvas')) {
   const attributes = { alpha: false, depth: true, stencil: false, antialias, premultipliedAlpha: true, preserveDrawingBuffer: true };
   const context = canvas.getContext('webgl2', attributes);
   if (!context) return null;
@@ -269,14 +268,25 @@ export function createDrawing(rule) {
   const camera = new PerspectiveCamera(45, 4 / 3, 0.5, 5000);
   const controlled = renderer ? renderer.domElement : document.createElement('canvas');
   let controls = null;
-  const previewRenderer = renderer ? makeRenderer(WIDTH, HEIGHT, false) : null;
-  if (previewRenderer) previewRenderer.domElement.className = 'preview-canvas';
+  // The preview's canvas is laid out from the start; its WebGL context is
+  // made when it is first drawn or warmed (a context costs a software
+  // renderer several milliseconds that the first picture need not wait for).
+  const previewCanvas = renderer ? document.createElement('canvas') : null;
+  if (previewCanvas) {
+    Object.assign(previewCanvas, { width: WIDTH, height: HEIGHT, className: 'preview-canvas' });
+    previewCanvas.setAttribute('role', 'img');
+  }
+  let previewMade = null;
+  const previewRendererNow = () => (previewMade ??= previewCanvas && makeRenderer(WIDTH, HEIGHT, false, previewCanvas));
   const previewCamera = new Camera();
   previewCamera.matrixAutoUpdate = false;
   previewCamera.matrixWorldAutoUpdate = false;
   let shownOutside = null;
 
-  const drawing = { rule, renderer, camera, controls, previewRenderer, renders: 0, firstRenderMs: null, firstPreviewMs: null, shown: null };
+  const drawing = { rule, renderer, camera, controls, previewCanvas, renders: 0, firstRenderMs: null, firstPreviewMs: null, shown: null };
+  // The preview's renderer, for a program driving the page: made on first
+  // use, as a drawing makes it.
+  Object.defineProperty(drawing, 'previewRenderer', { get: previewRendererNow });
 
   // The outside view is drawn at the size it is shown, in the screen's own
   // pixels (4:3, from 160 to 1600 wide): sharp on a large or a dense
@@ -415,12 +425,11 @@ export function createDrawing(rule) {
       act();
     });
   }
-  if (previewRenderer) previewRenderer.domElement.setAttribute('role', 'img');
 
   // The text alternatives of the two canvases, for what they show now.
   drawing.describe = (outsideText, previewText) => {
     renderer?.domElement.setAttribute('aria-label', outsideText);
-    previewRenderer?.domElement.setAttribute('aria-label', previewText);
+    previewCanvas?.setAttribute('aria-label', previewText);
   };
 
   const placeCamera = (state) => {
@@ -695,7 +704,7 @@ export function createDrawing(rule) {
     warm.add(ball(at[0], 0.1, 0xffdd00, 'overlay-solid'));
     warm.add(sceneObjects([{ world: [0, 0, 0], primitive: 'triangle', color: [1, 0, 0] }, { world: [1, 0, 0], primitive: 'triangle', color: [1, 0, 0] }, { world: [0, 1, 0], primitive: 'triangle', color: [1, 0, 0] }]));
     warm.traverse((o) => (o.frustumCulled = false));
-    for (const [r, c] of [[previewRenderer, previewCamera], [renderer, camera]]) {
+    for (const [r, c] of [[previewRendererNow(), previewCamera], [renderer, camera]]) {
       if (!r) continue;
       r.compile(warm, c);
       r.render(warm, c);
@@ -703,12 +712,13 @@ export function createDrawing(rule) {
     dispose(warm);
     // Both canvases back as they were.
     if (lastPreview) drawing.renderPreview(...lastPreview);
-    else previewRenderer?.clear();
+    else previewRendererNow()?.clear();
     drawing.render();
   };
 
   let lastPreview = null;
   drawing.renderPreview = (scene, projectionRows, modelviewRows) => {
+    const previewRenderer = previewRendererNow();
     if (!previewRenderer) return;
     lastPreview = [scene, projectionRows, modelviewRows];
     previewCamera.projectionMatrix.copy(rowsToMatrix(projectionRows));

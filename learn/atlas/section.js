@@ -165,7 +165,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
     else real.mark.hidden = true;
     vertexNote.textContent = onPreview ? `As recorded: ${kept ? kept.words.text : 'clipping makes no such vertex.'}` : shown.words.text;
     if (onPreview) {
-      markOn(previewMark, { visible: true }, shown.words, Boolean(drawing.previewRenderer));
+      markOn(previewMark, { visible: true }, shown.words, Boolean(drawing.previewCanvas));
       previewNote.textContent = `Tried: ${shown.words.text}`;
     } else {
       previewMark.hidden = true;
@@ -213,7 +213,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
     stepsWords.textContent = recordedWords.text;
     if (onPreview) {
       const words = vertexWords(vertex, v.selected + 1, name, record.viewport, reversed(v.tried));
-      markOn(previewMark, vertex, words, Boolean(drawing.previewRenderer));
+      markOn(previewMark, vertex, words, Boolean(drawing.previewCanvas));
       previewNote.textContent = `Tried: ${words.text}`;
       stepsWords.textContent = `Tried: ${words.text}`;
     } else {
@@ -319,7 +319,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
     frustumNote.hidden = frustumNote.textContent === '';
     previewWaiting.hidden = tried;
     // Under the note the canvas shows nothing of this setting.
-    const canvasOfPreview = drawing.previewRenderer?.domElement;
+    const canvasOfPreview = drawing.previewCanvas;
     if (canvasOfPreview && previewSlot.contains(canvasOfPreview)) canvasOfPreview.toggleAttribute('aria-hidden', !tried);
     workspace.classList.toggle('trying', tried);
     real.figure.querySelector('figcaption').textContent = tried ? 'The real window: recorded, not tried' : 'The real window (recorded)';
@@ -332,7 +332,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
     legendCutText.textContent = outside.cutDepth > 0 ? ` where a long frustum is cut short (here at ${fmt(Math.round(outside.cutDepth))} units from the eye; it goes on to the far plane)` : '';
     legendCutLead.textContent = outside.cutDepth > 0 ? '; ' : '';
     legendCut.hidden = outside.cutDepth === 0;
-    if (tried && drawing.previewRenderer && previewSlot.contains(drawing.previewRenderer.domElement)) {
+    if (tried && drawing.previewCanvas && previewSlot.contains(drawing.previewCanvas)) {
       drawing.renderPreview(previewScene, facts.projection.rows, facts.modelview.rows);
     }
     outlines.forEach((o) => o.remove());
@@ -522,8 +522,8 @@ function drawingSection(section, entry, drawing, alike, memory) {
   close.addEventListener('click', () => enlarged.close());
   const enlarge = () => {
     const pictures = [];
-    if (v.tried && drawing.previewRenderer && previewSlot.contains(drawing.previewRenderer.domElement)) {
-      pictures.push(copyOf(previewSlot, drawing.previewRenderer.domElement.toDataURL(), 'This page\u2019s preview of the tried values'));
+    if (v.tried && drawing.previewCanvas && previewSlot.contains(drawing.previewCanvas)) {
+      pictures.push(copyOf(previewSlot, drawing.previewCanvas.toDataURL(), 'This page\u2019s preview of the tried values'));
     }
     pictures.push(copyOf(real.img.parentElement, real.img.src, v.tried ? 'The real window, as recorded (not the tried values)' : 'The real window, as the viewer drew it (800 \u00d7 600)'));
     enlarged.replaceChildren(close, ...pictures);
@@ -749,7 +749,7 @@ function drawingSection(section, entry, drawing, alike, memory) {
       v.lesson = lesson;
       drawing.show(outside, canvasSlot, () => drawing.reset(outside));
       touchTurn.setAttribute('aria-pressed', String(drawing.touchTurns));
-      if (drawing.previewRenderer) previewSlot.prepend(drawing.previewRenderer.domElement);
+      if (drawing.previewCanvas) previewSlot.prepend(drawing.previewCanvas);
       else if (!previewSlot.querySelector('.no-webgl')) previewSlot.prepend(noWebGL('the preview'));
       if (query !== null) {
         const { state, notes: dropped } = Setting.stateFromQuery(query, v.recorded);
