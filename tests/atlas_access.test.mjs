@@ -104,12 +104,28 @@ test('a wide workspace: the pictures in a column that stays beside the reading, 
     // frame drawn after each key: at the top of the page, and scrolled.
     if (width === 1366) {
       const frame = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      // The slider pressed on its track, away from its knob, with the
+      // recording in force (the banner comes with that first change), then
+      // dragged.
+      await page.locator('#view-1 .try input[type="range"][data-field="fovy"]').scrollIntoViewIfNeeded();
+      const slider = page.locator('#view-1 .try input[type="range"][data-field="fovy"]');
+      const box = await slider.boundingBox();
+      await page.mouse.move(box.x + 2, box.y + box.height / 2);
+      for (let step = 0; step <= 10; ++step) {
+        if (step === 0) await page.mouse.down();
+        else await page.mouse.move(box.x + 2 + ((box.width - 4) * step) / 10, box.y + box.height / 2);
+        await frame();
+        const y = (await slider.boundingBox()).y;
+        assert.ok(Math.abs(y - box.y) <= 1, `the field of view's slider, ${step ? `dragged to step ${step} of 10` : 'pressed on its track'}, moved from ${box.y} to ${y}`);
+      }
+      await page.mouse.up();
       for (const [what, field, keys, scrolled] of [
         ['field of view', 'fovy', ['Control+A', '4', '5', 'Control+A', '1', '7', '0', 'Control+A', '9', '0'], false],
         ['near', 'near', ['Control+A', '2', '0', '0', '0', 'Control+A', '1'], true],
       ]) {
         const input = page.locator(`#view-1 .try input.value[data-field="${field}"]`);
         if (scrolled) await input.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+        else await page.evaluate(() => window.scrollTo(0, 0));
         await input.focus();
         await frame();
         const still = (await input.boundingBox()).y;
@@ -120,17 +136,6 @@ test('a wide workspace: the pictures in a column that stays beside the reading, 
           assert.ok(Math.abs(y - still) <= 1, `${what}, after ${keys.slice(0, k + 1).join(' ')}: the field moved from ${still} to ${y}`);
         }
       }
-      const slider = page.locator('#view-1 .try input[type="range"][data-field="fovy"]');
-      const box = await slider.boundingBox();
-      await page.mouse.move(box.x + 2, box.y + box.height / 2);
-      await page.mouse.down();
-      for (let step = 1; step <= 10; ++step) {
-        await page.mouse.move(box.x + 2 + ((box.width - 4) * step) / 10, box.y + box.height / 2);
-        await frame();
-        const y = (await slider.boundingBox()).y;
-        assert.ok(Math.abs(y - box.y) <= 1, `the field of view's slider, dragged to step ${step} of 10, moved from ${box.y} to ${y}`);
-      }
-      await page.mouse.up();
       // A control that goes away when pressed hands the focus on, in sight:
       // a switch of kind to the switch now in its place, the banner's way
       // back to the recording to the Try panel.

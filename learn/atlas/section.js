@@ -412,9 +412,11 @@ function drawingSection(section, entry, drawing, alike, memory) {
   // may have made up for part of it by then, which the place on screen
   // already shows. At the top of the page, what shrinks above the field
   // cannot be made up for.
+  // (The control is the one changed: a slider pressed on its track changes
+  // before it takes the focus.)
   let held = null;
-  const keepInPlace = () => {
-    const element = panel.element.contains(document.activeElement) ? document.activeElement : null;
+  const keepInPlace = (control) => {
+    const element = control ?? (panel.element.contains(document.activeElement) ? document.activeElement : null);
     if (!element || held) return;
     held = { element, top: element.getBoundingClientRect().top };
     requestAnimationFrame(() => {
@@ -427,8 +429,8 @@ function drawingSection(section, entry, drawing, alike, memory) {
   };
 
   const panel = createTryPanel({
-    changed(key) {
-      keepInPlace();
+    changed(key, control) {
+      keepInPlace(control);
       const { candidate, unreadable } = panel.read();
       const found = Object.keys(unreadable).length ? unreadable : Setting.problems(candidate, key);
       const good = !Object.keys(found).length;

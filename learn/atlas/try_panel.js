@@ -103,7 +103,7 @@ export function createTryPanel(handlers, idPrefix = 'try') {
         slider.value = String(read.value);
         slider.setAttribute('aria-valuetext', `${label} ${read.value}`);
       }
-      handlers.changed(key);
+      handlers.changed(key, text);
     };
     text.addEventListener('input', () => {
       if (!UNFINISHED.test(text.value.trim())) judge();
@@ -114,7 +114,7 @@ export function createTryPanel(handlers, idPrefix = 'try') {
     slider.addEventListener('input', () => {
       text.value = slider.value;
       slider.setAttribute('aria-valuetext', `${label} ${slider.value}`);
-      handlers.changed(key);
+      handlers.changed(key, slider);
     });
     return el('div', { class: 'try-row' }, el('label', { class: 'try-label', for: id, text: label }), text, slider, problem);
   };
