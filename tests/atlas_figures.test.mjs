@@ -200,6 +200,15 @@ test('the warp carries the scene into the device cube: at its end each vertex in
     await page.locator(`#view-${view} .outside canvas`).press('Shift+D');
     assert.equal(await slider.inputValue(), '2');
     assert.match(await page.locator(`#view-${view} .warp-words`).textContent(), /^the normalised-device cube, drawn with GL’s z pointing away from you \(near in front\): each point at clip ÷ w, as in the vertex table\. The triangles’ mean device z: red /);
+    // The depth's words follow the setting: a frustum with far 120 times
+    // near crowds its scene towards the far face; one with far twice near
+    // does not.
+    if (view === '1') {
+      const words = () => page.locator('#view-1 .warp-words').textContent();
+      assert.match(await words(), /half of the cube’s depth, z from −1 to 0, covers the nearest 0\.826446 % of the way from near to far, so what lies far from near crowds towards the far face, z = 1 \(see the depth curve\)\.$/);
+      await setField(page, view, 'far', '2');
+      assert.match(await words(), /half of the cube’s depth, z from −1 to 0, covers the nearest 33\.3333 % of the way from near to far \(see the depth curve\)\.$/);
+    }
     // A change of the projection in the cube keeps it framed: every face's
     // name still on the canvas.
     if (view === '5') {

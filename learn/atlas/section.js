@@ -550,7 +550,15 @@ function drawingSection(section, entry, drawing, alike, memory) {
     if (t < 2) return `from eye space to the device cube: clip \u00f7 a w blended from 1.${none}`;
     const triangles = [7, 10, 13].map((first) => facts.vertices.slice(first - 1, first + 2)).filter((corners) => corners.every((c) => c.ndc && c.clip[3] > 0));
     const depths = triangles.map((corners) => `${primitiveNameOf(corners[0]).replace(' triangle', '')} ${fmt((corners[0].ndc[2] + corners[1].ndc[2] + corners[2].ndc[2]) / 3)}`);
-    const crowd = !depths.length ? '' : facts.perspective ? ` The triangles\u2019 mean device z: ${depths.join(', ')}; a frustum spends most of its depth near the eye, so what lies far from near crowds towards the far face, z = 1 (see the depth curve).` : ` The triangles\u2019 mean device z: ${depths.join(', ')}; a box keeps depth in step with distance.`;
+    // A frustum's z is 0 at the depth 2fn / (f + n): half of the cube's
+    // depth covers the nearest n / (n + f) of the way from near to far.
+    const { near, far } = (v.tried ?? v.recorded).values;
+    const share = near / (near + far);
+    const frustumDepth =
+      far < near
+        ? 'far lies nearer than near, so depth runs the other way: z = \u22121 at the near plane, z = 1 at the far one, the nearer (see the depth curve)'
+        : `half of the cube\u2019s depth, z from \u22121 to 0, covers the nearest ${fmt(100 * share)} % of the way from near to far${share < 0.25 ? ', so what lies far from near crowds towards the far face, z = 1' : ''} (see the depth curve)`;
+    const crowd = !depths.length ? '' : ` The triangles\u2019 mean device z: ${depths.join(', ')}; ${facts.perspective ? frustumDepth : 'a box keeps depth in step with distance'}.`;
     return `the normalised-device cube, drawn with GL\u2019s z pointing away from you (near in front): each point at clip \u00f7 w, as in the vertex table.${crowd}${none}`;
   };
   const showWarp = (t) => {
