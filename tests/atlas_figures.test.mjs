@@ -180,6 +180,18 @@ test('the warp carries the scene into the device cube: at its end each vertex in
       const shown = device.replace(/[()]/g, '').split(', ').map(Number);
       assert.ok(warped.every((x, k) => Math.abs(x - shown[k]) <= 1e-5 * Math.max(1, Math.abs(shown[k]))), `${fragment}: vertex ${i + 1} at ${warped}, the table says ${device}`);
     }
+    // The cube is framed whole: its eight corners, (±1, ±1, ±1) as drawn,
+    // lie in the outside view's picture.
+    const cornersOff = await page.evaluate(() => {
+      const camera = window.atlas.camera;
+      const off = [];
+      for (const x of [-1, 1]) for (const y of [-1, 1]) for (const z of [-1, 1]) {
+        const p = camera.position.clone().set(x, y, z).project(camera);
+        if (Math.abs(p.x) > 1 || Math.abs(p.y) > 1) off.push([x, y, z]);
+      }
+      return off;
+    });
+    assert.deepEqual(cornersOff, [], `${fragment}: corners of the cube off the picture`);
     // The faces are named by their planes, over the canvas.
     const labels = await page.evaluate((v) => {
       const canvas = document.querySelector(`#view-${v} .outside canvas`).getBoundingClientRect();

@@ -620,7 +620,11 @@ export function createDrawing(rule) {
     };
     // (With room to spare at the end, where the cube's near face, small in
     // the world, is as large as the cube.)
-    return { rotation, centre: carried(t), scale: (sizeOf(t) / sizeOf(1)) * (1 + 0.6 * (t - 1)) };
+    // The frame's centre goes to the cube's centre, the origin, as the
+    // divide proceeds, so that the cube ends in the middle of the picture
+    // (the home's centre, carried, may end far from it).
+    const s = t - 1;
+    return { rotation, centre: carried(t).multiplyScalar(1 - s), scale: (sizeOf(t) / sizeOf(1)) * (1 + 0.6 * s) };
   };
   // A camera state taken from the frame at one warp to the frame at another.
   const carry = (state, from, to) => {
