@@ -92,16 +92,16 @@ try {
   const atlasHtml = fs.readFileSync(path.join(atlasDir, 'index.html'), 'utf8');
   const data = JSON.parse(atlasHtml.match(/<script[^>]*id="atlas-data"[^>]*>([\s\S]*?)<\/script>/)[1]);
   const record = data.views.find((e) => e.view === '1').record;
+  const { eye, direction } = record.modelview.values;
   const sceneData = {
     vertices: record.vertices.map(({ primitive, color, world }) => ({ primitive, color, world })),
     projection: record.projection.rows,
     modelview: record.modelview.rows,
-    eye: record.modelview.values.eye,
+    eye,
+    // What the outside camera looks at: the point of the line of sight as
+    // far from the eye as the origin is.
+    centre: eye.map((e, k) => e + direction[k] * Math.hypot(...eye)),
   };
-  // What the outside camera looks at: the point of the line of sight as far
-  // from the eye as the origin is.
-  const { eye, direction } = record.modelview.values;
-  sceneData.centre = eye.map((e, k) => e + direction[k] * Math.hypot(...eye));
   fs.writeFileSync(
     path.join(leastDir, 'index.html'),
     `<!doctype html><html lang="en"><head><meta charset="utf-8"><title>least</title></head><body><script>window.SCENE = ${JSON.stringify(sceneData)};</script><script src="least.js"></script></body></html>\n`,

@@ -49,7 +49,7 @@ function makeRenderer(width, height, antialias, canvas = document.createElement(
 // dropped whole by some GL drivers (Chromium's software one among them), so
 // the pieces in front are drawn and only the one across the observer's plane
 // is lost.
-// (As flat coordinates, which lines() takes as they are.)
+// (As flat coordinates, which gather() takes as they are.)
 function pieces(points, count = 64) {
   const out = new Float32Array(((points.length >> 1) * count * 6));
   let at = 0;
@@ -86,28 +86,6 @@ function material(kind, opacity = 1) {
   return materials.get(key);
 }
 const rgbOf = (color) => [((color >> 16) & 255) / 255, ((color >> 8) & 255) / 255, (color & 255) / 255];
-const coloured = (geometry, color) => {
-  const [r, g, b] = rgbOf(color);
-  const colours = new Float32Array(geometry.attributes.position.count * 3);
-  for (let i = 0; i < colours.length; i += 3) {
-    colours[i] = r;
-    colours[i + 1] = g;
-    colours[i + 2] = b;
-  }
-  geometry.setAttribute('color', new Float32BufferAttribute(colours, 3));
-  return geometry;
-};
-
-// Segments, each end with its own colour (`colors`), or all in `color`.
-function lines(points, colors, color, kind = 'lines') {
-  const geometry = new BufferGeometry();
-  const flat = points instanceof Float32Array ? points : new Float32Array(points.flatMap((p) => [p.x, p.y, p.z]));
-  geometry.setAttribute('position', new Float32BufferAttribute(flat, 3));
-  if (colors) geometry.setAttribute('color', new Float32BufferAttribute(colors.flat(), 3));
-  else coloured(geometry, color);
-  return new LineSegments(geometry, material(kind));
-}
-
 // Vertices gathered for one draw: a software renderer pays for every draw,
 // so everything of one material is drawn at once. The pieces are kept, and
 // copied once into the draw's arrays.
@@ -153,12 +131,16 @@ function ballPoints(centres, radius) {
   }
   return positions;
 }
-// Balls of one radius and colour, in one draw.
-function balls(centres, radius, color, kind = 'solid') {
+// Points (or flat coordinates) all in one colour, in one draw: segments,
+// or triangles.
+function inColour(Kind, points, color, kind) {
   const into = gathered();
-  gather(into, ballPoints(centres, radius), rgbOf(color));
-  return drawnAs(Mesh, into, kind);
+  gather(into, points, rgbOf(color));
+  return drawnAs(Kind, into, kind);
 }
+const lines = (points, color, kind = 'lines') => inColour(LineSegments, points, color, kind);
+// Balls of one radius and colour, in one draw.
+const balls = (centres, radius, color, kind = 'solid') => inColour(Mesh, ballPoints(centres, radius), color, kind);
 const ball = (at, radius, color, kind = 'solid') => balls([at], radius, color, kind);
 
 // The scene's lines and triangles, gathered into the draws of lines and of
@@ -245,7 +227,7 @@ function clippedObjects(facts, distance) {
     for (const [i, r] of c.result.entries()) if (r.vertex === null && points[i]) dots.push(points[i]);
   }
   if (edges.length) {
-    const outline = lines(pieces(edges, 16), null, 0x000000, 'overlay');
+    const outline = lines(pieces(edges, 16), 0x000000, 'overlay');
     outline.renderOrder = 1;
     group.add(outline);
   }
@@ -506,7 +488,7 @@ export function createDrawing(rule) {
     // begun they stay while the scene moves, so that eye space shows the eye
     // at the origin looking down -z, and the device cube its centre.
     if (!outside.spaceAxes) {
-      outside.spaceAxes = lines([0, 1, 2].flatMap((k) => [v3([0, 0, 0]), v3([0, 1, 2].map((j) => (j === k ? 1 : 0)))]), null, 0x888888);
+      outside.spaceAxes = lines([0, 1, 2].flatMap((k) => [v3([0, 0, 0]), v3([0, 1, 2].map((j) => (j === k ? 1 : 0)))]), 0x888888);
       outside.spaceAxes.matrixAutoUpdate = false;
       outside.scene.add(outside.spaceAxes);
     }
@@ -667,7 +649,7 @@ export function createDrawing(rule) {
       const ray = at.clone().sub(outside.eye);
       const marker = new Group();
       marker.add(ball(at, outside.sizing / 110, 0x000000));
-      const rayLine = lines(pieces([outside.eye, outside.eye.clone().addScaledVector(ray, 1.25)]), null, 0xff7700);
+      const rayLine = lines(pieces([outside.eye, outside.eye.clone().addScaledVector(ray, 1.25)]), 0xff7700);
       rayLine.name = 'ray';
       marker.add(rayLine);
       marker.traverse((o) => (o.frustumCulled = false));
@@ -698,9 +680,8 @@ export function createDrawing(rule) {
     if (!renderer) return;
     const warm = new Scene();
     const at = [v3([0, 0, 0]), v3([1, 0, 0]), v3([1, 1, 0]), v3([0, 1, 0])];
-    warm.add(lines(at.slice(0, 2), [[1, 0, 0], [0, 1, 0]]));
-    warm.add(lines(at.slice(0, 2), null, 0x000000));
-    warm.add(lines(at.slice(0, 2), null, 0x000000, 'overlay'));
+    warm.add(lines(at.slice(0, 2), 0x000000));
+    warm.add(lines(at.slice(0, 2), 0x000000, 'overlay'));
     const faceDraw = gathered();
     gather(faceDraw, [at[0], at[1], at[2]], [1, 0, 0]);
     warm.add(drawnAs(Mesh, faceDraw, 'face', rule.face_opacity));

@@ -32,7 +32,10 @@ export function primitivesOf(vertices, clipped) {
     const cut = clipped.find((c) => c.vertices[0] === first + 1);
     const points = cut ? cut.result.map((r) => r.window) : own.map((v) => v.window);
     const line = count === 2;
-    primitives.push({ name: primitiveNameOf(own[0]), line, first: first + 1, count, points, world: own.map((v) => v.world), endOn: line && endOn(points) });
+    // A triangle's plane, worked out once: the outlines ask for its depth
+    // every few pixels along every edge.
+    const plane = line || points.length < 3 ? null : planeOf(points);
+    primitives.push({ name: primitiveNameOf(own[0]), line, first: first + 1, count, points, world: own.map((v) => v.world), endOn: line && endOn(points), plane });
     first += count;
   }
   return primitives;
@@ -104,11 +107,9 @@ function depthAt(primitive, x, y) {
     if (Math.abs(a[minor] + t * (b[minor] - a[minor]) - point[minor]) > 0.5) return null;
     return a[2] + t * (b[2] - a[2]);
   }
-  if (p.length < 3) return null;
-  // The plane is worked out once a primitive: the outlines ask for depths
-  // every few pixels along every edge.
-  if (primitive.plane === undefined) primitive.plane = planeOf(p);
-  if (primitive.plane === null) return null; // seen edge on: it covers no pixel centre
+  // (No plane: fewer than three corners left, or seen edge on; it covers no
+  // pixel centre.)
+  if (primitive.plane === null) return null;
   const { normal, sign, c, cz } = primitive.plane;
   for (let i = 0; i < p.length; ++i) {
     const s = p[i];
