@@ -1,5 +1,5 @@
 // The atlas's costs, each beside a reference measured in the same run:
-// - building it (learn/atlas/make.mjs, all 14 views) against the gallery
+// - building it (learn/atlas/scripts/make.mjs, all 14 views) against the gallery
 //   (learn/gallery.sh), whole runs in alternating rounds;
 // - in headless Chromium, against the least pages that could stand in its
 //   place (bench/least_page.js: three.js bundled the same way, the same two
@@ -31,7 +31,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import * as esbuild from 'esbuild';
-import { launch } from '../learn/atlas/browser.mjs';
+import { launch } from '../learn/atlas/scripts/browser.mjs';
 
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const build = path.resolve(process.argv[2] ?? path.join(top, 'build'));
@@ -76,7 +76,7 @@ try {
   const reused = smoke && process.env.ATLAS_DIR;
   const atlasDir = reused ? path.resolve(process.env.ATLAS_DIR) : path.join(scratch, 'atlas');
   for (let round = 0; round < (reused ? 0 : smoke ? 1 : Math.min(rounds, 5)); ++round) {
-    atlasTimes.push(timed([process.execPath, path.join(top, 'learn', 'atlas', 'make.mjs'), build, atlasDir]));
+    atlasTimes.push(timed([process.execPath, path.join(top, 'learn', 'atlas', 'scripts', 'make.mjs'), build, atlasDir]));
     if (!smoke) galleryTimes.push(timed(['bash', path.join(top, 'learn', 'gallery.sh'), build, path.join(scratch, 'gallery')]));
   }
   const atlas = median(atlasTimes);

@@ -2,7 +2,7 @@
 #define VIEWER_LEARN_OUTSIDE_VIEW_H
 
 // The outside view's geometry, by the rule in learn/outside_view.json (the
-// atlas page computes the same in learn/atlas/outside.js; a test holds the
+// atlas page computes the same in learn/atlas/model/outside_geometry.js; a test holds the
 // two equal): the corners of a view volume and where a long frustum is cut,
 // and where the observer stands to see the scene, the eye and the volume.
 

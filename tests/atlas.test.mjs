@@ -7,10 +7,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch } from '../learn/atlas/browser.mjs';
-import * as GL from '../learn/atlas/gl.js';
-import { fmt } from '../learn/atlas/numbers.js';
-import { views } from '../learn/atlas/views.mjs';
+import { launch } from '../learn/atlas/scripts/browser.mjs';
+import * as GL from '../learn/atlas/model/pipeline.js';
+import { fmt } from '../learn/atlas/model/numbers.js';
+import { views } from '../learn/atlas/scripts/views.mjs';
 import { expectedModelview, expectedVolume, PRESETS } from './atlas_expected.mjs';
 import { apply, assertOutline, atlasDir, canvasPixels, browser, build, embedded, explain, explainText, make, open, openTables, outsidePixels, run, sceneWorld, scratch, setField, shownText, test } from './atlas_fixture.mjs';
 

@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { views } from '../learn/atlas/views.mjs';
+import { views } from '../learn/atlas/scripts/views.mjs';
 import { atlasDir, browser, open, setField, test, top } from './atlas_fixture.mjs';
 
 test('axe-core, every rule, finds nothing critical or serious on any section; no sideways scroll on a phone or a tablet', async () => {

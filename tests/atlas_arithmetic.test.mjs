@@ -8,10 +8,10 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { test } from 'node:test';
-import { fmt, parseNumber } from '../learn/atlas/numbers.js';
-import * as Outside from '../learn/atlas/outside.js';
-import * as GL from '../learn/atlas/gl.js';
-import * as Setting from '../learn/atlas/setting.js';
+import { fmt, parseNumber } from '../learn/atlas/model/numbers.js';
+import * as Outside from '../learn/atlas/model/outside_geometry.js';
+import * as GL from '../learn/atlas/model/pipeline.js';
+import * as Setting from '../learn/atlas/model/setting.js';
 import { expectedModelview, expectedProjection, expectedVolume, planesOf, PRESETS, SCENE, sub, dot, times } from './atlas_expected.mjs';
 
 const RULE = JSON.parse(fs.readFileSync(new URL('../learn/outside_view.json', import.meta.url), 'utf8'));
@@ -319,7 +319,7 @@ test('clipping keeps the part of each primitive inside the volume, with new vert
 // sight: for gluPerspective, window depth is f / (f - n) x (1 - n / d), so a
 // step spans (f - n) d^2 / (f n 16777215); for glOrtho, (f - n) / 16777215.
 test("the depth buffer's integers and its step at each distance are the documented ones", async () => {
-  const Depth = await import('../learn/atlas/depth.js');
+  const Depth = await import('../learn/atlas/model/depth.js');
   assert.deepEqual([0, 0.5, 1, 1.5, -1].map(Depth.storedDepth), [0, 8388608, 16777215, 16777215, 0]);
   const one = GL.factsOf(PRESETS[1], SCENE);
   for (const d of [1, 10, 40.704, 300, 1500]) {

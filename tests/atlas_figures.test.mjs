@@ -273,7 +273,7 @@ test("a matrix entry's formula with the setting's numbers, by keyboard; the dept
   assert.match(await formula(1), /^Row 3, column 4: −back · eye = −\(\S+, \S+, \S+\) · \(15, 20, 45\) = \S+\. Moved by the eye, centre and up fields\.$/);
   // The curve: every inside vertex's depth as explain stored it, for every
   // recorded view, by the page's own curve; its words say where half goes.
-  const { depthCurve, halfWords, storedDepth, windowDepthAt } = await import('../learn/atlas/depth.js');
+  const { depthCurve, halfWords, storedDepth, windowDepthAt } = await import('../learn/atlas/model/depth.js');
   const data = await page.evaluate(() => JSON.parse(document.getElementById('atlas-data').textContent));
   let checked = 0;
   for (const { record } of data.views.filter((e) => !e.error && e.record.draws)) {

@@ -14,14 +14,14 @@ import path from 'node:path';
 import { after, before, test as nodeTest } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
-import { launch } from '../learn/atlas/browser.mjs';
-import { views } from '../learn/atlas/views.mjs';
+import { launch } from '../learn/atlas/scripts/browser.mjs';
+import { views } from '../learn/atlas/scripts/views.mjs';
 import { expectedModelview, expectedProjection, expectedVolume, planesOf, PRESETS, times } from './atlas_expected.mjs';
 
 export const run = promisify(execFile);
 export const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 export const build = path.resolve(process.env.BUILD_DIR ?? path.join(top, 'build'));
-export const make = path.join(top, 'learn', 'atlas', 'make.mjs');
+export const make = path.join(top, 'learn', 'atlas', 'scripts', 'make.mjs');
 export const explain = path.join(build, 'viewer-explain');
 
 export const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'atlas-test-'));

@@ -1,5 +1,5 @@
-// The lesson's tasks and words (learn/atlas/lesson.js) and the comparison's
-// (learn/atlas/comparing.js) against a model written here: the documented
+// The lesson's tasks and words (learn/atlas/model/lesson_steps.js) and the comparison's
+// (learn/atlas/model/differences.js) against a model written here: the documented
 // matrices (atlas_expected.mjs), clipping by the six planes in GL's order,
 // and the documented depth-buffer step. Each task is checked for the
 // recorded setting, its solution and settings that nearly solve it, then
@@ -7,10 +7,10 @@
 // Usage: node --test tests/atlas_lesson.test.mjs
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import * as Lesson from '../learn/atlas/lesson.js';
-import { comparisonWords } from '../learn/atlas/comparing.js';
-import * as Setting from '../learn/atlas/setting.js';
-import { fmt } from '../learn/atlas/numbers.js';
+import * as Lesson from '../learn/atlas/model/lesson_steps.js';
+import { comparisonWords } from '../learn/atlas/model/differences.js';
+import * as Setting from '../learn/atlas/model/setting.js';
+import { fmt } from '../learn/atlas/model/numbers.js';
 import { expectedModelview, expectedProjection, PRESETS, randomSettings, SCENE, times } from './atlas_expected.mjs';
 
 const kindOf = (s) => s.kind ?? (s.perspective ? 'persp' : 'ortho');

@@ -1,16 +1,16 @@
 // The page's spaces against a model written here: the warp into the
-// device cube (learn/atlas/outside.js), every matrix entry's formula
-// (learn/atlas/formulas.js) and the depth curve (learn/atlas/depth.js),
+// device cube (learn/atlas/model/outside_geometry.js), every matrix entry's formula
+// (learn/atlas/model/formulas.js) and the depth curve (learn/atlas/model/depth.js),
 // over every kind and seeded random settings.
 // Usage: node --test tests/atlas_spaces.test.mjs
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { depthCurve, halfDepthAt, halfWords, ticksOf } from '../learn/atlas/depth.js';
-import { entryFormula, frustumWords } from '../learn/atlas/formulas.js';
-import * as GL from '../learn/atlas/gl.js';
-import { fmt } from '../learn/atlas/numbers.js';
-import { warped, warpMatrix } from '../learn/atlas/outside.js';
-import * as Setting from '../learn/atlas/setting.js';
+import { depthCurve, halfDepthAt, halfWords, ticksOf } from '../learn/atlas/model/depth.js';
+import { entryFormula, frustumWords } from '../learn/atlas/model/formulas.js';
+import * as GL from '../learn/atlas/model/pipeline.js';
+import { fmt } from '../learn/atlas/model/numbers.js';
+import { warped, warpMatrix } from '../learn/atlas/model/outside_geometry.js';
+import * as Setting from '../learn/atlas/model/setting.js';
 import { expectedModelview, expectedProjection, randomSettings, SCENE, times } from './atlas_expected.mjs';
 
 const SETTINGS = randomSettings(7, 150, (state) => Object.keys(Setting.problems(state)).length === 0, (i) => GL.KINDS[i % 3]);

@@ -6,11 +6,11 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { tuple, verdictOf } from '../learn/atlas/elements.js';
-import * as GL from '../learn/atlas/gl.js';
-import { fmt, noiseSentence, roundingNoise } from '../learn/atlas/numbers.js';
-import * as Setting from '../learn/atlas/setting.js';
-import { views } from '../learn/atlas/views.mjs';
+import { tuple, verdictOf } from '../learn/atlas/page/elements.js';
+import * as GL from '../learn/atlas/model/pipeline.js';
+import { fmt, noiseSentence, roundingNoise } from '../learn/atlas/model/numbers.js';
+import * as Setting from '../learn/atlas/model/setting.js';
+import { views } from '../learn/atlas/scripts/views.mjs';
 import { PRESETS } from './atlas_expected.mjs';
 import { assertConsistent, assertSameMatrix, assertSamePicture, atlasDir, browser, build, embedded, explain, explainText, make, open, pixelsOf, previewPixels, run, scratch, setField, shownMatrices, shownText, test, top, triedShown } from './atlas_fixture.mjs';
 

@@ -9,12 +9,12 @@
 // Usage: node --test tests/atlas_words.test.mjs
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import * as Depth from '../learn/atlas/depth.js';
-import { verdictOf } from '../learn/atlas/elements.js';
-import { vertexWords } from '../learn/atlas/fact_blocks.js';
-import * as GL from '../learn/atlas/gl.js';
-import { fmt, noiseSentence, roundingNoise } from '../learn/atlas/numbers.js';
-import * as Setting from '../learn/atlas/setting.js';
+import * as Depth from '../learn/atlas/model/depth.js';
+import { verdictOf } from '../learn/atlas/page/elements.js';
+import { vertexWords } from '../learn/atlas/page/fact_blocks.js';
+import * as GL from '../learn/atlas/model/pipeline.js';
+import { fmt, noiseSentence, roundingNoise } from '../learn/atlas/model/numbers.js';
+import * as Setting from '../learn/atlas/model/setting.js';
 import { cross, dot, expectedModelview, expectedProjection, PRESETS, SCENE, sub, times } from './atlas_expected.mjs';
 
 const NAMES = ['x axis', 'y axis', 'z axis', 'red triangle', 'green triangle', 'blue triangle'];

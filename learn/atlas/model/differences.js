@@ -2,7 +2,7 @@
 // settings: which calls differ, what each difference does to the vertices,
 // and whether the page's computation draws them at the same pixels. No DOM
 // here: node --test runs this module.
-import * as GL from './gl.js';
+import * as GL from './pipeline.js';
 import { fmt, tuple } from './numbers.js';
 import { sameCamera, sameProjection } from './setting.js';
 import { primitivesOf } from './visibility.js';

@@ -2,9 +2,9 @@
 // pictures: each vertex named and placed, what clipping keeps of each cut
 // primitive (listed, and outlined over the window), and the depth plot.
 import { css, el, scrollBox, tuple } from './elements.js';
-import { fmt } from './numbers.js';
-import { depthCurve, depthProfile, DEPTH_BITS, DEPTH_STEPS, halfDepthAt, halfWords, ticksOf, triangleDepthWords, windowDepthAt } from './depth.js';
-import { edgeRuns, primitiveNameOf, primitivesOf } from './visibility.js';
+import { fmt } from '../model/numbers.js';
+import { depthCurve, depthProfile, DEPTH_BITS, DEPTH_STEPS, halfDepthAt, halfWords, ticksOf, triangleDepthWords, windowDepthAt } from '../model/depth.js';
+import { edgeRuns, primitiveNameOf, primitivesOf } from '../model/visibility.js';
 
 // A primitive in words, by its first vertex: the x axis, the red triangle.
 const primitiveName = (vertices, number) => primitiveNameOf(vertices[number - 1]);

@@ -1,6 +1,6 @@
 // The page's small building blocks, made from plain DOM: elements, a matrix
 // table, a picture of a window, the line said in place of a drawing.
-import { fmt, tuple } from './numbers.js';
+import { fmt, tuple } from '../model/numbers.js';
 
 export const WIDTH = 800;
 export const HEIGHT = 600;

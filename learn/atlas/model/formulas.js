@@ -2,7 +2,7 @@
 // formula in the call that made it, the same with the setting's numbers put
 // in, and the Try fields that move it. The value is the matrix's own entry.
 // No DOM here: node --test runs this module.
-import { ASPECT, kindOf, lookAtRotation } from './gl.js';
+import { ASPECT, kindOf, lookAtRotation } from './pipeline.js';
 import { fmt, tuple } from './numbers.js';
 import { sameSetting } from './setting.js';
 

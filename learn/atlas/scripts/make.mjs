@@ -4,7 +4,7 @@
 // writes OUT_DIR/index.html, OUT_DIR/atlas.js and OUT_DIR/view-N.png (N = 0
 // for the default view). The installed viewer-atlas runs the same atlas.sh
 // with the script bundled at package time.
-// Usage: node learn/atlas/make.mjs BUILD_DIR OUT_DIR
+// Usage: node learn/atlas/scripts/make.mjs BUILD_DIR OUT_DIR
 // Exits as atlas.sh does: 1 when a view's recording failed (the page says so
 // for that view) or OUT_DIR cannot be written.
 import { spawn } from 'node:child_process';
@@ -17,7 +17,7 @@ import { bundle } from './bundle.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [build, out] = process.argv.slice(2);
 if (!build || !out || process.argv.length > 4) {
-  console.error('usage: node learn/atlas/make.mjs BUILD_DIR OUT_DIR');
+  console.error('usage: node learn/atlas/scripts/make.mjs BUILD_DIR OUT_DIR');
   process.exit(2);
 }
 
@@ -25,9 +25,9 @@ const page = fs.mkdtempSync(path.join(os.tmpdir(), 'atlas-page-'));
 const cleanUp = () => fs.rmSync(page, { recursive: true, force: true });
 let status = 1;
 try {
-  fs.copyFileSync(path.join(here, 'index.html'), path.join(page, 'index.html'));
+  fs.copyFileSync(path.join(here, '..', 'index.html'), path.join(page, 'index.html'));
   await bundle(path.join(page, 'atlas.js'));
-  const child = spawn('bash', [path.join(here, '..', 'atlas.sh'), path.join(build, 'viewer-explain'), page, out], { stdio: 'inherit' });
+  const child = spawn('bash', [path.join(here, '..', '..', 'atlas.sh'), path.join(build, 'viewer-explain'), page, out], { stdio: 'inherit' });
   // Stopped, we stop atlas.sh, which stops its recordings.
   for (const [signal, code] of [['SIGINT', 130], ['SIGTERM', 143], ['SIGHUP', 129]]) {
     process.on(signal, () => {

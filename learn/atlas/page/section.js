@@ -3,15 +3,15 @@
 // A drawing view shows one setting at a time, the recorded one or a tried
 // one, and every fact of the section comes from that one.
 import { css, disclosure, el, HEIGHT, matrixTable, noWebGL, pictureFigure, scrollBox, tuple, verdictOf, viewName, WIDTH } from './elements.js';
-import { fmt, noiseSentence, roundingNoise } from './numbers.js';
+import { fmt, noiseSentence, roundingNoise } from '../model/numbers.js';
 import { createTryPanel } from './try_panel.js';
-import * as GL from './gl.js';
-import { entryFormula, frustumWords } from './formulas.js';
-import { DEPTH_BITS } from './depth.js';
+import * as GL from '../model/pipeline.js';
+import { entryFormula, frustumWords } from '../model/formulas.js';
+import { DEPTH_BITS } from '../model/depth.js';
 import { clippedList, depthCurvePlot, depthPlot, newVertexWords, OUTLINE_LEGEND, outlineOf, vertexName, vertexWords } from './fact_blocks.js';
-import { worldOfClip } from './outside.js';
-import * as Setting from './setting.js';
-import { hiddenOf, primitiveNameOf } from './visibility.js';
+import { worldOfClip } from '../model/outside_geometry.js';
+import * as Setting from '../model/setting.js';
+import { hiddenOf, primitiveNameOf } from '../model/visibility.js';
 
 // A view's recorded setting, in the form GL.factsOf gives a tried one: every
 // number as viewer-explain printed it.

@@ -25,7 +25,7 @@ import {
 } from 'three';
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
 import { HEIGHT, hex, noWebGL, WIDTH } from './elements.js';
-import * as Outside from './outside.js';
+import * as Outside from '../model/outside_geometry.js';
 
 const v3 = (a) => new Vector3(a[0], a[1], a[2]);
 const rowsToMatrix = (rows) => new Matrix4().set(...rows.flat());

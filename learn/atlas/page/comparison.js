@@ -1,9 +1,9 @@
 // The comparison of two views: their windows side by side, whether they are
 // the same pixel for pixel, and the entries of their matrices that differ.
 import { differ, el, matrixTable, pictureFigure, scrollBox, viewName } from './elements.js';
-import { comparisonWords } from './comparing.js';
-import { fmt } from './numbers.js';
-import * as Setting from './setting.js';
+import { comparisonWords } from '../model/differences.js';
+import { fmt } from '../model/numbers.js';
+import * as Setting from '../model/setting.js';
 
 function differences(name, a, b) {
   const found = [];

@@ -2,9 +2,9 @@
 // setting a record starts from, the checks that it can be drawn, the
 // matched projection of the other kind, the preset row and the link that
 // hold it.
-import { ASPECT, CALL_OF_KIND, factsOf, fieldsOf, KINDS, kindOf, lookAtRotation, VECTORS } from './gl.js';
+import { ASPECT, CALL_OF_KIND, factsOf, fieldsOf, KINDS, kindOf, lookAtRotation, VECTORS } from './pipeline.js';
 import { fmt, literal, parseNumber } from './numbers.js';
-import { cornersOf } from './outside.js';
+import { cornersOf } from './outside_geometry.js';
 import { cross, dot, norm, sub } from './vec.js';
 
 const f32 = Math.fround;

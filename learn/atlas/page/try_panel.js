@@ -4,9 +4,9 @@
 // and the preset row of the setting in force. It reads and shows; what a
 // change does is the section's, through the handlers it is given.
 import { el } from './elements.js';
-import { fmt, parseNumber } from './numbers.js';
-import * as GL from './gl.js';
-import * as Setting from './setting.js';
+import { fmt, parseNumber } from '../model/numbers.js';
+import * as GL from '../model/pipeline.js';
+import * as Setting from '../model/setting.js';
 
 const LABELS = { fovy: 'field of view (degrees)', near: 'near', far: 'far', left: 'left', right: 'right', bottom: 'bottom', top: 'top' };
 

@@ -2,15 +2,15 @@
 // page (each the JSON that viewer-explain prints for the real program), and a
 // comparison of any two views; this module reads the data, makes the
 // sections and routes the address to them.
-import rule from '../outside_view.json';
-import { createComparison } from './compare.js';
+import rule from '../../outside_view.json';
+import { createComparison } from './comparison.js';
 import { createDrawing } from './drawing.js';
 import { el, viewName } from './elements.js';
-import { fmt } from './numbers.js';
-import * as Lesson from './lesson.js';
+import { fmt } from '../model/numbers.js';
+import * as Lesson from '../model/lesson_steps.js';
 import { createLessonPanel } from './lesson_panel.js';
 import { createSection } from './section.js';
-import * as Setting from './setting.js';
+import * as Setting from '../model/setting.js';
 
 const data = JSON.parse(document.getElementById('atlas-data').textContent);
 const drawing = createDrawing(rule);

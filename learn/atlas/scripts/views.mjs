@@ -2,7 +2,7 @@
 import fs from 'node:fs';
 
 export const views = fs
-  .readFileSync(new URL('../views.txt', import.meta.url), 'utf8')
+  .readFileSync(new URL('../../views.txt', import.meta.url), 'utf8')
   .split('\n')
   .filter((line) => !line.startsWith('#'))
   .join(' ')

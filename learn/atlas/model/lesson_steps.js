@@ -4,9 +4,9 @@
 // computation (GL.factsOf, the same that every fact of a tried setting comes
 // from). Every sentence is made from the setting in force. No DOM here:
 // node --test runs this module.
-import { distanceOf as distance, pictureChange, sameLine } from './comparing.js';
+import { distanceOf as distance, pictureChange, sameLine } from './differences.js';
 import { DEPTH_STEPS, depthProfile } from './depth.js';
-import * as GL from './gl.js';
+import * as GL from './pipeline.js';
 import { fmt, tuple } from './numbers.js';
 import * as Setting from './setting.js';
 import { primitiveNameOf, primitivesOf } from './visibility.js';

@@ -3,7 +3,7 @@
 // and a test holds the two equal): the corners of a view volume and where a
 // long frustum is cut, and where the observer stands. Points are [x, y, z];
 // matrices are arrays of four rows. No DOM, no three.js.
-import { apply } from './gl.js';
+import { apply } from './pipeline.js';
 import { cross, dot, normalise, scale, sub } from './vec.js';
 
 export const multiply = (a, b) => a.map((row) => [0, 1, 2, 3].map((c) => row.reduce((sum, x, k) => sum + x * b[k][c], 0)));

@@ -2,9 +2,9 @@
 // those done ticked, what to look at, why, the task and the page's check of
 // it for the setting in force, a hint and the solution on request.
 import { el } from './elements.js';
-import * as GL from './gl.js';
-import * as Lesson from './lesson.js';
-import * as Setting from './setting.js';
+import * as GL from '../model/pipeline.js';
+import * as Lesson from '../model/lesson_steps.js';
+import * as Setting from '../model/setting.js';
 
 // views: Map of view -> { state, draws, picture, noneInside }, the
 // recordings' facts that the steps compare with.

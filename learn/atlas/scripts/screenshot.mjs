@@ -1,13 +1,13 @@
 // Takes the atlas's picture for the README: view 7 with vertex 9 selected,
 // in headless Chromium at 1366 x 768, its vertex table open.
-// Usage: node learn/atlas/screenshot.mjs ATLAS_DIR OUT.png
+// Usage: node learn/atlas/scripts/screenshot.mjs ATLAS_DIR OUT.png
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch } from './browser.mjs';
 
 const [dir, out] = process.argv.slice(2);
 if (!dir || !out) {
-  console.error('usage: node learn/atlas/screenshot.mjs ATLAS_DIR OUT.png');
+  console.error('usage: node learn/atlas/scripts/screenshot.mjs ATLAS_DIR OUT.png');
   process.exit(2);
 }
 const browser = await launch();
