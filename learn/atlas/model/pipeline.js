@@ -13,7 +13,8 @@
 // values: { fovy, near, far } or { left, right, bottom, top, near, far },
 // eye, centre, up }.
 import { storedDepth } from './depth.js';
-import { fmt, formatG, literal, tuple } from './numbers.js';
+import { fmt, formatG, literal } from './numbers.js';
+import { captionOf, summaryOf } from './summaries.js';
 import { hiddenOf } from './visibility.js';
 
 const f32 = Math.fround;
@@ -206,42 +207,6 @@ export function clippedOf(vertices, viewport) {
   return clipped;
 }
 
-// The sentence that sums a view's vertices up, as viewer-explain says it:
-// how many vertices are inside, and of the lines and triangles how many lie
-// wholly inside, are cut by a clip plane, or are dropped whole. `clipped`
-// is clippedOf's list (every primitive not wholly inside).
-export function summaryOf(vertices, clipped) {
-  const n = vertices.length;
-  const inside = vertices.filter((v) => v.inside).length;
-  const primitives = countPrimitives(vertices);
-  const dropped = clipped.filter((c) => c.dropped_by).length;
-  const cut = clipped.length - dropped;
-  const whole = primitives - clipped.length;
-  if (vertices.every((v) => v.clipped_by.includes('far'))) {
-    return `Every one of the ${n} vertices lies outside the far plane: the whole scene is clipped away and the window shows only the cleared white background.`;
-  }
-  if (dropped === primitives) {
-    return `None of the ${n} vertices is inside the view volume, and clipping leaves nothing of any line or triangle: the window shows only the cleared white background.`;
-  }
-  if (inside === n) return `All ${n} vertices are inside the view volume.`;
-  const sentences = [inside === 0 ? `None of the ${n} vertices is inside the view volume.` : `${inside} of ${n} vertices ${inside === 1 ? 'is' : 'are'} inside the view volume.`];
-  const of = (count) => `${count} of the ${primitives} lines and triangles`;
-  if (whole > 0) sentences.push(`${of(whole)} ${whole === 1 ? 'lies' : 'lie'} wholly inside.`);
-  // Every one of them cut reads "All 6", not "6 of the 6".
-  if (cut === primitives) sentences.push(`All ${primitives} lines and triangles cross a clip plane: GL cuts them there and draws the part inside.`);
-  else if (cut > 0) sentences.push(`${of(cut)} ${cut === 1 ? 'crosses a clip plane: GL cuts it' : 'cross a clip plane: GL cuts them'} there and draws the part inside.`);
-  if (dropped > 0) sentences.push(`${of(dropped)} ${dropped === 1 ? 'lies wholly outside and is dropped' : 'lie wholly outside and are dropped'}.`);
-  return sentences.join(' ');
-}
-
-// The number of lines and triangles among the vertices (two a line, three a
-// triangle, in order).
-function countPrimitives(vertices) {
-  let count = 0;
-  for (let first = 0; first < vertices.length; first += vertices[first].primitive === 'line' ? 2 : 3) ++count;
-  return count;
-}
-
 // Every printed tuple of a setting's facts, in the order explain prints
 // them: each vertex's eye, clip, device and window coordinates, then each
 // clipped primitive's kept vertices' clip, device and window ones (for
@@ -254,35 +219,54 @@ export const printedTuples = (vertices, clipped) => [
 const list = (values, digits) => values.map((x) => dumpedText(x, digits)).join(', ');
 const columnMajor = (rows) => [0, 1, 2, 3].flatMap((c) => rows.map((row) => row[c]));
 
+// The projection a setting loads: its rows, the GL calls that load it as
+// the recording shows them, and the call a person writes.
+function projectionOf(state) {
+  const p = state.values;
+  const gl_calls = ['glMatrixMode(mode = GL_PROJECTION)', 'glLoadIdentity()'];
+  const kind = kindOf(state);
+  if (kind === 'persp') {
+    gl_calls.push(`glMultMatrixd(m = {${list(columnMajor(perspectiveArguments(p.fovy, ASPECT, p.near, p.far)), 16)}})`);
+    const call = `gluPerspective(${literal(p.fovy)}, ${fmt(ASPECT)}, ${literal(p.near)}, ${literal(p.far)})`;
+    return { rows: perspective(p.fovy, ASPECT, p.near, p.far), gl_calls, glu: call, call };
+  }
+  const name = CALL_OF_KIND[kind];
+  const rows = (kind === 'frustum' ? frustum : ortho)(p.left, p.right, p.bottom, p.top, p.near, p.far);
+  const [l, r, b, t, n, f] = ORTHO_FIELDS.map((k) => dumpedText(p[k], 16));
+  gl_calls.push(`${name}(left = ${l}, right = ${r}, bottom = ${b}, top = ${t}, zNear = ${n}, zFar = ${f})`);
+  return { rows, gl_calls, glu: null, call: `${name}(${ORTHO_FIELDS.map((k) => literal(p[k])).join(', ')})` };
+}
+
+// The modelview gluLookAt loads, likewise.
+function modelviewOf(state) {
+  const rows = lookAt(state.eye, state.centre, state.up);
+  const rotation = lookAtRotation(state.eye, state.centre, state.up).rows;
+  const rotationColumns = [0, 1, 2, 3].flatMap((c) => [0, 1, 2, 3].map((r) => (r < 3 && c < 3 ? rotation[r][c] : r === c ? 1 : 0)));
+  const [tx, ty, tz] = state.eye.map((e) => dumpedText(-e, 16));
+  const gl_calls = ['glMatrixMode(mode = GL_MODELVIEW)', 'glLoadIdentity()', `glMultMatrixf(m = {${list(rotationColumns, 7)}})`, `glTranslated(x = ${tx}, y = ${ty}, z = ${tz})`];
+  return { rows, gl_calls, glu: `gluLookAt(${[...state.eye, ...state.centre, ...state.up].map(literal).join(', ')})` };
+}
+
+// A setting's two matrices alone, with their calls (no vertex followed).
+export function matricesOf(state) {
+  return { projection: projectionOf(state), modelview: modelviewOf(state) };
+}
+
+// The two calls a person writes for a setting: "gluPerspective(...); gluLookAt(...)".
+export function callsOf(state) {
+  const { projection, modelview } = matricesOf(state);
+  return `${projection.call}; ${modelview.glu}`;
+}
+
 // Every fact of a tried setting that the record gives of a recorded one:
 // both matrices with the GL calls that load them and the call a person
 // writes, the caption, each vertex's path and verdict, the summary. `scene`
 // gives the vertices (world, primitive, colour) and the viewport.
 export function factsOf(state, scene, name = 'view') {
-  const p = state.values;
-  const projectionCalls = ['glMatrixMode(mode = GL_PROJECTION)', 'glLoadIdentity()'];
-  let projection;
-  let call;
   const kind = kindOf(state);
-  if (kind === 'persp') {
-    projection = perspective(p.fovy, ASPECT, p.near, p.far);
-    projectionCalls.push(`glMultMatrixd(m = {${list(columnMajor(perspectiveArguments(p.fovy, ASPECT, p.near, p.far)), 16)}})`);
-    call = `gluPerspective(${literal(p.fovy)}, ${fmt(ASPECT)}, ${literal(p.near)}, ${literal(p.far)})`;
-  } else {
-    const name = CALL_OF_KIND[kind];
-    projection = (kind === 'frustum' ? frustum : ortho)(p.left, p.right, p.bottom, p.top, p.near, p.far);
-    const [l, r, b, t, n, f] = ORTHO_FIELDS.map((k) => dumpedText(p[k], 16));
-    projectionCalls.push(`${name}(left = ${l}, right = ${r}, bottom = ${b}, top = ${t}, zNear = ${n}, zFar = ${f})`);
-    call = `${name}(${ORTHO_FIELDS.map((k) => literal(p[k])).join(', ')})`;
-  }
-  const modelview = lookAt(state.eye, state.centre, state.up);
-  const rotation = lookAtRotation(state.eye, state.centre, state.up).rows;
-  const rotationColumns = [0, 1, 2, 3].flatMap((c) => [0, 1, 2, 3].map((r) => (r < 3 && c < 3 ? rotation[r][c] : r === c ? 1 : 0)));
-  const [tx, ty, tz] = state.eye.map((e) => dumpedText(-e, 16));
-  const modelviewCalls = ['glMatrixMode(mode = GL_MODELVIEW)', 'glLoadIdentity()', `glMultMatrixf(m = {${list(rotationColumns, 7)}})`, `glTranslated(x = ${tx}, y = ${ty}, z = ${tz})`];
-  const look = `gluLookAt(${[...state.eye, ...state.centre, ...state.up].map(literal).join(', ')})`;
-  const direction = modelview[2].slice(0, 3).map((x) => -x);
-  const followed = scene.vertices.map((v) => ({ primitive: v.primitive, color: v.color, world: v.world, ...follow(projection, modelview, scene.viewport, v.world) }));
+  const { projection, modelview } = matricesOf(state);
+  const direction = modelview.rows[2].slice(0, 3).map((x) => -x);
+  const followed = scene.vertices.map((v) => ({ primitive: v.primitive, color: v.color, world: v.world, ...follow(projection.rows, modelview.rows, scene.viewport, v.world) }));
   const clipped = clippedOf(followed, scene.viewport);
   const hidden = hiddenOf(followed, clipped, scene.viewport);
   // sample: what the page's rasterization finds at the vertex's sample
@@ -291,10 +275,10 @@ export function factsOf(state, scene, name = 'view') {
   return {
     perspective: kind !== 'ortho',
     kind,
-    caption: `${name}, tried: ${call}, eye ${tuple(state.eye)} looking along ${tuple(direction)}`,
-    calls: `${call}; ${look}`,
-    projection: { rows: projection, gl_calls: projectionCalls, glu: kind === 'persp' ? call : null },
-    modelview: { rows: modelview, gl_calls: modelviewCalls, glu: look },
+    caption: captionOf(name, projection.call, state.eye, direction),
+    calls: `${projection.call}; ${modelview.glu}`,
+    projection: { rows: projection.rows, gl_calls: projection.gl_calls, glu: projection.glu },
+    modelview: { rows: modelview.rows, gl_calls: modelview.gl_calls, glu: modelview.glu },
     eye: [...state.eye],
     direction,
     vertices,
@@ -303,46 +287,6 @@ export function factsOf(state, scene, name = 'view') {
   };
 }
 
-// Every step of a vertex's way from the world to the window, with its own
-// numbers in each formula: the two matrix products, the divide by w, the
-// viewport's mapping (y from the bottom, depth from 0 to 1), and the clip
-// test, with the plane that fails named (or, for a vertex behind the eye,
-// that clipping drops it). One line a step.
-export function stepsOf(vertex, viewport) {
-  const t = tuple;
-  const [x, y, z, w] = vertex.clip;
-  const lines = [
-    `eye = modelview \u00d7 (world, 1) = modelview \u00d7 ${t([...vertex.world, 1])} = ${t(vertex.eye)}`,
-    `clip = projection \u00d7 eye = ${t(vertex.clip)}`,
-  ];
-  if (w < 0) {
-    // Behind the eye: -w > w, so no coordinate can pass; the planes it
-    // "fails" say nothing about where it lies.
-    lines.push(`clip test, \u2212w \u2264 x, y, z \u2264 w with w = ${fmt(w)}: \u2212w = ${fmt(-w)} is greater than w, so no x, y or z can pass \u2717`);
-    lines.push(`w = ${fmt(w)} < 0: the vertex is behind the eye (w < 0): clipping drops it; it has no device or window position.`);
-    return lines;
-  }
-  const planes = [
-    ['x', x, 'left', 'right'],
-    ['y', y, 'bottom', 'top'],
-    ['z', z, 'near', 'far'],
-  ].map(([axis, value, low, high]) => {
-    const failed = value < -w ? low : value > w ? high : null;
-    const sign = failed ? '\u2717' : '\u2713';
-    return `${fmt(-w)} \u2264 ${axis} = ${fmt(value)} \u2264 ${fmt(w)} ${sign}${failed ? ` outside the ${failed} plane` : ''}`;
-  });
-  lines.push(`clip test, \u2212w \u2264 x, y, z \u2264 w with w = ${fmt(w)}: ${planes.join('; ')}`);
-  if (!vertex.ndc) {
-    lines.push('w = 0: the vertex lies in the plane of the eye, and has no device or window position');
-    return lines;
-  }
-  const [nx, ny, nz] = vertex.ndc;
-  const [vx, vy, vw, vh] = viewport;
-  lines.push(`device = clip \u00f7 w = (${fmt(x)} \u00f7 ${fmt(w)}, ${fmt(y)} \u00f7 ${fmt(w)}, ${fmt(z)} \u00f7 ${fmt(w)}) = ${t(vertex.ndc)}`);
-  lines.push(
-    `window x = ${fmt(vx)} + (${fmt(nx)} + 1) \u00f7 2 \u00d7 ${fmt(vw)} = ${fmt(vertex.window[0])}; ` +
-      `window y = ${fmt(vy)} + (${fmt(ny)} + 1) \u00f7 2 \u00d7 ${fmt(vh)} = ${fmt(vertex.window[1])} (pixels from the bottom); ` +
-      `depth = (${fmt(nz)} + 1) \u00f7 2 = ${fmt(vertex.window[2])} (0 at the near plane, 1 at the far)`,
-  );
-  return lines;
-}
+// The steps of a vertex in words live with the other sentences; they are
+// read here too, beside the arithmetic they spell out.
+export { stepsOf } from './steps.js';

@@ -2,7 +2,7 @@
 // setting a record starts from, the checks that it can be drawn, the
 // matched projection of the other kind, the preset row and the link that
 // hold it.
-import { ASPECT, CALL_OF_KIND, factsOf, fieldsOf, KINDS, kindOf, lookAtRotation, VECTORS } from './pipeline.js';
+import { ASPECT, CALL_OF_KIND, matricesOf, fieldsOf, KINDS, kindOf, lookAtRotation, VECTORS } from './pipeline.js';
 import { fmt, literal, parseNumber } from './numbers.js';
 import { cornersOf } from './outside_geometry.js';
 import { cross, dot, norm, sub } from './vec.js';
@@ -123,9 +123,9 @@ export function problems(state, edited = null) {
   if (Object.keys(found).length) return found;
   // Within the bounds every value keeps, the numbers stay finite; this is
   // the last guard that nothing else is ever shown.
-  const facts = factsOf(state, { vertices: [], viewport: [0, 0, 800, 600] });
-  const corners = cornersOf(facts.projection.rows, facts.modelview.rows);
-  if (!allFinite(facts.projection.rows) || !allFinite(facts.modelview.rows) || !corners || !allFinite(corners)) {
+  const { projection, modelview } = matricesOf(state);
+  const corners = cornersOf(projection.rows, modelview.rows);
+  if (!allFinite(projection.rows) || !allFinite(modelview.rows) || !corners || !allFinite(corners)) {
     found[edited ?? fieldsOf(kind)[0]] = 'These values give numbers too large to compute.';
   }
   return found;
