@@ -6,7 +6,8 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { tuple, verdictOf } from '../learn/atlas/page/elements.js';
+import { tuple } from '../learn/atlas/page/elements.js';
+import { verdictCell as verdictOf } from '../learn/atlas/model/verdicts.js';
 import * as GL from '../learn/atlas/model/pipeline.js';
 import { fmt, noiseSentence, roundingNoise } from '../learn/atlas/model/numbers.js';
 import * as Setting from '../learn/atlas/model/setting.js';

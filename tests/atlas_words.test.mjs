@@ -10,8 +10,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import * as Depth from '../learn/atlas/model/depth.js';
-import { verdictOf } from '../learn/atlas/page/elements.js';
-import { vertexWords } from '../learn/atlas/page/fact_blocks.js';
+import { verdictCell as verdictOf } from '../learn/atlas/model/verdicts.js';
+import { vertexWords } from '../learn/atlas/model/verdicts.js';
 import * as GL from '../learn/atlas/model/pipeline.js';
 import { fmt, noiseSentence, roundingNoise } from '../learn/atlas/model/numbers.js';
 import * as Setting from '../learn/atlas/model/setting.js';
@@ -281,7 +281,11 @@ test('each verdict and clipped primitive agrees with the clip test and clipping 
         assert.equal(v.hidden_by, null);
         assert.equal(v.depth_buffer, null);
       } else {
-        assert.equal(verdictOf(v), v.hidden_by ? `inside, hidden by the ${v.hidden_by}` : 'inside, drawn');
+        // Where the page's rasterization finds nothing at the vertex's pixel,
+        // the verdict says so (atlas_verdicts.test.mjs checks when that is).
+        const drawn = v.sample.background ? /^inside, not drawn: its own (line|triangle)/ : /^inside, drawn$/;
+        if (v.hidden_by) assert.equal(verdictOf(v), `inside, hidden by the ${v.hidden_by}`);
+        else assert.match(verdictOf(v), drawn);
         assert.equal(v.depth_buffer, Math.round(((m.clip[2] / m.clip[3] + 1) / 2) * 16777215), `${what} vertex ${i + 1} depth`);
       }
     });

@@ -2,10 +2,9 @@
 // settings: which calls differ, what each difference does to the vertices,
 // and whether the page's computation draws them at the same pixels. No DOM
 // here: node --test runs this module.
-import * as GL from './pipeline.js';
 import { fmt, tuple } from './numbers.js';
 import { sameCamera, sameProjection } from './setting.js';
-import { primitivesOf } from './visibility.js';
+import { verdictChange } from './verdicts.js';
 import { norm, sub } from './vec.js';
 
 const radians = (deg) => (deg * Math.PI) / 180;
@@ -22,12 +21,12 @@ export function sameLine(a, b) {
 
 // The first difference between two settings' windows as the page computes
 // them (what clipping keeps of each line and triangle, in pixels, within a
-// thousandth of one, and which vertex another primitive hides), in words;
+// thousandth of one, and each vertex's verdict at its pixel), in words;
 // null when there is none.
 export function pictureChange(a, b) {
   const close = (p, q) => p.every((x, k) => Math.abs(x - q[k]) <= 1e-3);
-  const pa = primitivesOf(a.vertices, a.clipped);
-  const pb = primitivesOf(b.vertices, b.clipped);
+  const pa = a.primitives;
+  const pb = b.primitives;
   for (let i = 0; i < pa.length; ++i) {
     const [was, now] = [pa[i].points, pb[i].points];
     if (was.length !== now.length) {
@@ -40,16 +39,16 @@ export function pictureChange(a, b) {
     }
   }
   for (let i = 0; i < a.vertices.length; ++i) {
-    const [was, now] = [a.vertices[i].hidden_by ?? null, b.vertices[i].hidden_by ?? null];
-    if (was !== now) return now ? `vertex ${i + 1} is hidden by the ${now} now` : `vertex ${i + 1} is no longer hidden`;
+    const change = verdictChange(i + 1, a.vertices[i], b.vertices[i]);
+    if (change) return change;
   }
   return null;
 }
 
-// The sentences for two drawing settings a and b named nameA and nameB,
-// over one scene ({ vertices, viewport }).
-export function comparisonWords(a, b, nameA, nameB, scene) {
-  const [fa, fb] = [GL.factsOf(a, scene), GL.factsOf(b, scene)];
+// The sentences for two drawing settings named nameA and nameB, from their
+// facts (facts.js) over one scene.
+export function comparisonWords(fa, fb, nameA, nameB) {
+  const [a, b] = [fa.state, fb.state];
   const [projA, lookA] = fa.calls.split('; ');
   const [projB, lookB] = fb.calls.split('; ');
   const sameProj = sameProjection(a, b);
@@ -64,7 +63,7 @@ export function comparisonWords(a, b, nameA, nameB, scene) {
   const change = pictureChange(fa, fb);
   if (sameProj && !sameCam && sameLine(a, b)) {
     const [da, db] = [distanceOf(a), distanceOf(b)];
-    if (GL.kindOf(a) === 'ortho') {
+    if (fa.kind === 'ortho') {
       out.push(
         `Only the eye moves, along its line of sight, from ${fmt(da)} to ${fmt(db)} away from the point looked at. That changes no vertex\u2019s x or y in eye space, and a box (glOrtho) divides by nothing, so no x or y in the window changes either: only every depth changes, all by ${fmt(Math.abs(db - da))}, and their order stays.`,
       );
@@ -72,13 +71,13 @@ export function comparisonWords(a, b, nameA, nameB, scene) {
       return out;
     }
     out.push(`Only the eye moves, along its line of sight, from ${fmt(da)} to ${fmt(db)} away; a frustum divides x and y by the depth, which changes, so the picture\u2019s scale changes.`);
-  } else if (sameCam && GL.kindOf(a) === 'persp' && GL.kindOf(b) === 'persp' && a.values.near === b.values.near && a.values.far === b.values.far && a.values.fovy !== b.values.fovy) {
+  } else if (sameCam && fa.kind === 'persp' && fb.kind === 'persp' && a.values.near === b.values.near && a.values.far === b.values.far && a.values.fovy !== b.values.fovy) {
     const [ca, cb] = [a, b].map((s) => 1 / Math.tan(radians(s.values.fovy / 2)));
     out.push(
       `Only the field of view differs, ${fmt(a.values.fovy)}\u00b0 against ${fmt(b.values.fovy)}\u00b0: gluPerspective scales y by cot(fovy / 2) and x by that over the aspect, so every vertex\u2019s device x and y, and with them its distance from the window\u2019s centre, is ${fmt(cb / ca)} times as large in ${nameB} as in ${nameA} (cot(${fmt(b.values.fovy / 2)}\u00b0) \u00f7 cot(${fmt(a.values.fovy / 2)}\u00b0) = ${fmt(cb)} \u00f7 ${fmt(ca)}); the depths stay.`,
     );
   } else if (sameCam && !sameProj) {
-    out.push(`The camera is the same, so every vertex has the same eye coordinates in both; the projection alone makes the difference${GL.kindOf(a) !== GL.kindOf(b) ? `: one is ${GL.kindOf(a) === 'ortho' ? 'a box, which divides by nothing' : 'a frustum, which divides by the depth'}, the other ${GL.kindOf(b) === 'ortho' ? 'a box, which divides by nothing' : 'a frustum, which divides by the depth'}` : ''}.`);
+    out.push(`The camera is the same, so every vertex has the same eye coordinates in both; the projection alone makes the difference${fa.kind !== fb.kind ? `: one is ${fa.kind === 'ortho' ? 'a box, which divides by nothing' : 'a frustum, which divides by the depth'}, the other ${fb.kind === 'ortho' ? 'a box, which divides by nothing' : 'a frustum, which divides by the depth'}` : ''}.`);
   } else if (sameProj && !sameCam) {
     out.push('The projection is the same; the camera moves or turns, so every vertex has other eye coordinates.');
   }

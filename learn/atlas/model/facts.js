@@ -5,8 +5,9 @@
 // the blocks of the section only show what it gives. No DOM here: node
 // --test runs this module.
 import { depthCurve, depthProfile, halfWords, triangleDepthWords } from './depth.js';
-import { entryFormula, frustumWords } from './formulas.js';
+import { entryFormula } from './formulas.js';
 import { noiseSentence, roundingNoise } from './numbers.js';
+import { worldOfClip } from './outside_geometry.js';
 import * as Pipeline from './pipeline.js';
 import * as Setting from './setting.js';
 import { edgeRuns, hiddenOf, primitiveNameOf, primitivesOf } from './visibility.js';
@@ -19,12 +20,11 @@ export const computed = () => computations;
 
 // The facts of a tried setting. scene: { vertices, viewport } of the view;
 // view: its number ('0' for the default view); recorded: the recording's
-// facts, kept beside; before: the setting in force before this change
-// (for the words on what the change did), or null.
-export function triedFacts(state, scene, view, recorded = null, before = null) {
+// facts, kept beside.
+export function triedFacts(state, scene, view, recorded = null) {
   ++computations;
   const base = Pipeline.factsOf(state, scene, viewNameOf(view));
-  return completed(base, state, scene, view, recorded, before);
+  return completed(base, state, scene, view, recorded);
 }
 
 // The facts of a recorded view: every number as viewer-explain printed it.
@@ -49,7 +49,7 @@ export function recordedFacts(record, view) {
     clipped,
     summary: record.summary,
   };
-  return completed(base, state, scene, view, null, null);
+  return completed(base, state, scene, view, null);
 }
 
 const viewNameOf = (view) => (view === '0' ? 'default view' : `view ${view}`);
@@ -58,13 +58,15 @@ const viewNameOf = (view) => (view === '0' ? 'default view' : `view ${view}`);
 // verdict and name, the primitives as rasterized with their outline runs,
 // the depth plots' numbers, each matrix entry's formula and the sentences
 // that depend on the setting alone.
-function completed(base, state, scene, view, recorded, before) {
+function completed(base, state, scene, view, recorded) {
   const vertices = base.vertices.map((vertex, i) => ({ ...vertex, verdict: verdictOf(vertex), cell: verdictCell(vertex), name: vertexName(scene.vertices, i) }));
-  const primitives = primitivesOf(vertices, base.clipped);
-  const noise = roundingNoise(Pipeline.printedTuples(vertices, base.clipped));
+  const clipped = clippedInWorld(base);
+  const primitives = primitivesOf(vertices, clipped);
+  const noise = roundingNoise(Pipeline.printedTuples(vertices, clipped));
   const facts = {
     ...base,
     vertices,
+    clipped,
     state,
     view,
     scene,
@@ -72,15 +74,29 @@ function completed(base, state, scene, view, recorded, before) {
     tried: recorded !== null,
     recorded,
     primitives,
-    outline: outlineOf(primitives, base.clipped),
+    outline: outlineOf(primitives, clipped),
     noise: noise ? noiseSentence(noise) : null,
     presetRow: Setting.presetRow(view, state),
-    frustumNote: frustumWords(state, before),
     depth: depthOf(base, state, vertices),
     triangles: trianglesOf(vertices),
   };
   facts.formulas = formulasOf(facts);
   return facts;
+}
+
+// What clipping keeps, with each new vertex also in the world and in eye
+// space: its clip coordinates taken back through the inverse of projection
+// x modelview (world null where the matrices have no inverse).
+function clippedInWorld(base) {
+  const { projection, modelview } = base;
+  return base.clipped.map((c) => ({
+    ...c,
+    result: c.result.map((r) => {
+      if (r.vertex !== null) return r;
+      const world = worldOfClip(projection.rows, modelview.rows, [r.clip])?.[0] ?? null;
+      return { ...r, world, eye: world ? Pipeline.apply(modelview.rows, [...world, 1]) : null };
+    }),
+  }));
 }
 
 // Of each cut primitive that clipping keeps something of, its kept polygon

@@ -103,3 +103,13 @@ export function frustumWords(state, before) {
   }
   return text;
 }
+
+// The names of the fields that move an entry, as the Try panel labels them.
+const FIELD_NAMES = { fovy: 'field of view', near: 'near', far: 'far', left: 'left', right: 'right', bottom: 'bottom', top: 'top' };
+
+// An entry's formula in one sentence, with the fields that move it
+// (made: entryFormula's result for row r, column c of `which`).
+export function entrySentence(made, which, r, c) {
+  const fields = !made.fields.length ? ' No field moves it.' : which === 'modelview' ? ' Moved by the eye, centre and up fields.' : ` Moved by ${made.fields.map((f) => FIELD_NAMES[f]).join(', ')}.`;
+  return `Row ${r + 1}, column ${c + 1}: ${made.text}.${fields}`;
+}

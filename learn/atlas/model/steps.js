@@ -45,3 +45,17 @@ export function stepsOf(vertex, viewport) {
   );
   return lines;
 }
+
+// The steps of a new vertex of clipping (made: its entry in what clipping
+// keeps, with its world and eye coordinates; primitive: its primitive's
+// name): where it is made, and its way back to the world and on to the
+// window.
+export function newVertexSteps(made, primitive, viewport) {
+  const [axis, sign] = { left: ['x', '\u2212'], right: ['x', ''], bottom: ['y', '\u2212'], top: ['y', ''], near: ['z', '\u2212'], far: ['z', ''] }[made.made_by];
+  const lines = [`clip = ${tuple(made.clip)}, where an edge of the ${primitive} crosses the ${made.made_by} plane, ${axis} = ${sign}w`];
+  if (made.world) {
+    const along = stepsOf({ world: made.world, eye: made.eye, clip: made.clip, ndc: made.ndc, window: made.window }, viewport);
+    lines.push(`world = (projection \u00d7 modelview)\u207b\u00b9 \u00d7 clip, divided by its fourth coordinate = ${tuple(made.world)}`, along[0], along.at(-2), along.at(-1));
+  }
+  return lines;
+}

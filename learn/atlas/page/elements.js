@@ -43,15 +43,6 @@ export function matrixTable(rows, other) {
   return table;
 }
 
-// A vertex's verdict in the table: inside and drawn, inside but hidden by a
-// primitive that wins the depth test there, behind the eye, or outside
-// the planes it fails.
-export function verdictOf(vertex) {
-  if (vertex.inside) return vertex.hidden_by ? `inside, hidden by the ${vertex.hidden_by}` : 'inside, drawn';
-  if (vertex.behind) return 'clipped: behind the eye (w < 0)';
-  return `clipped: outside ${vertex.clipped_by.join(', ')}`;
-}
-
 // A recorded window, with a ring to mark a vertex on it.
 export function pictureFigure(entry, label) {
   const img = el('img', { src: entry.picture, width: WIDTH, height: HEIGHT, alt: `${viewName(entry.view)}: the window as recorded` });

@@ -7,6 +7,7 @@ import { createComparison } from './comparison.js';
 import { createDrawing } from './drawing.js';
 import { el, viewName } from './elements.js';
 import { fmt } from '../model/numbers.js';
+import { computed, recordedFacts } from '../model/facts.js';
 import * as Lesson from '../model/lesson_steps.js';
 import { createLessonPanel } from './lesson_panel.js';
 import { createSection } from './section.js';
@@ -14,8 +15,20 @@ import * as Setting from '../model/setting.js';
 
 const data = JSON.parse(document.getElementById('atlas-data').textContent);
 const drawing = createDrawing(rule);
-// What a program driving the page reads: see createDrawing.
+// What a program driving the page reads: see createDrawing; and how many
+// settings' facts the page has computed.
 window.atlas = drawing;
+drawing.factsComputed = computed;
+
+// Each recording's facts, computed once, when first needed.
+const recordedOf = (() => {
+  const made = new Map();
+  return (entry) => {
+    if (entry.error || !entry.record.draws) return null;
+    if (!made.has(entry.view)) made.set(entry.view, recordedFacts(entry.record, entry.view));
+    return made.get(entry.view);
+  };
+})();
 
 // What a view is, in a few words, for its link.
 function labelOf(entry) {
@@ -91,7 +104,7 @@ const sections = new Map(); // "view-N" or "compare" -> { element, arrive, drawn
 const sectionOf = (key) => {
   if (!sections.has(key)) {
     const entry = entries.get(key);
-    const section = createSection(entry, drawing, alikeOf(entry), memory);
+    const section = createSection(entry, drawing, recordedOf(entry), alikeOf(entry), memory);
     sections.set(key, section);
     main.insertBefore(section.element, comparison.element);
   }
@@ -110,7 +123,7 @@ for (const entry of data.views) {
   emptyRun = empty ? { link, views: [entry.view] } : null;
   nav.append(link);
 }
-const comparison = createComparison(data.views, (a, b) => {
+const comparison = createComparison(data.views, recordedOf, (a, b) => {
   location.hash = `compare-${a}-${b}`;
 });
 sections.set('compare', { element: comparison.element, arrive: null });
@@ -179,7 +192,7 @@ function showLesson(n, query, notes) {
     title.scrollIntoView({ block: 'nearest' });
   }
   const address = (tried) => Lesson.addressOf(n, lessonPanel.done(), tried);
-  section.arrive(values, notes, returning, { address, updated: (state, refused) => lessonPanel.update(state, refused) });
+  section.arrive(values, notes, returning, { address, updated: (facts, refused) => lessonPanel.update(facts, refused) });
 }
 
 // The address: #view-N, #view-N?try=... (a tried setting), or #compare-A-B;
