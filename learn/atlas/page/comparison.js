@@ -15,9 +15,9 @@ function differences(name, a, b) {
   return found;
 }
 
-// entries: every view's entry of the page's data; factsOf(entry): a
+// entries: every view's entry of the page's data; recordingOf(entry): a
 // recording's facts; open(a, b) is called when the reader picks another pair.
-export function createComparison(entries, factsOf, open) {
+export function createComparison(entries, recordingOf, open) {
   const records = new Map(entries.map((e) => [e.view, e]));
   const element = el('section', { id: 'compare', class: 'compare', hidden: '' });
   const pickA = el('select', { 'aria-label': 'First view' });
@@ -58,7 +58,7 @@ export function createComparison(entries, factsOf, open) {
     const found = [...differences('projection', ea.record.projection, eb.record.projection), ...differences('modelview', ea.record.modelview, eb.record.modelview)];
     verdict.append(el('p', { class: 'differences', text: found.length ? `Entries that differ: ${found.join('; ')}.` : 'The matrices are identical.' }));
     // Why, from the two settings.
-    const why = comparisonWords(factsOf(ea), factsOf(eb), viewName(a), viewName(b));
+    const why = comparisonWords(recordingOf(ea), recordingOf(eb), viewName(a), viewName(b));
     verdict.append(el('div', { class: 'why' }, el('h3', { text: 'Why' }), ...why.map((text) => el('p', { text }))));
     for (const [title, key] of [['Projection', 'projection'], ['Modelview', 'modelview']]) {
       body.append(

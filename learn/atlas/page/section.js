@@ -48,7 +48,7 @@ function drawingSection(element, entry, drawing, recorded, alike, memory) {
       const p = recorded.state.values;
       for (const zoom of [2, 3]) {
         const values = recorded.kind === 'persp' ? { ...p, fovy: p.fovy / zoom } : { ...p, left: p.left / zoom, right: p.right / zoom, bottom: p.bottom / zoom, top: p.top / zoom };
-        render(s, triedFacts({ ...recorded.state, values }, recorded.scene, s.view, recorded));
+        render(s, factsOf(s, { ...recorded.state, values }));
       }
       render(s);
     },
@@ -90,11 +90,14 @@ function keepAddress(s) {
   history.replaceState(null, '', `#${s.lesson ? s.lesson.address(values) : fragment}`);
 }
 
-// A setting in force: the facts of a tried one computed here, once. One
-// equal to the recording is the recording.
+// A tried setting's facts: the one place a section computes them.
+const factsOf = (s, state) => triedFacts(state, s.recorded.scene, s.view, s.recorded);
+
+// A setting in force: the facts of a tried one computed once, at its
+// change. One equal to the recording is the recording.
 function take(s, state) {
   s.tried = state && !Setting.sameSetting(state, s.recorded.state) ? state : null;
-  s.facts = s.tried ? triedFacts(s.tried, s.recorded.scene, s.view, s.recorded) : s.recorded;
+  s.facts = s.tried ? factsOf(s, s.tried) : s.recorded;
 }
 
 function setTried(s, state, linkNotes = []) {

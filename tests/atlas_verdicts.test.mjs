@@ -1,0 +1,55 @@
+// A scene that covers no pixel centre: every part of a section says the
+// same about it. The model here is the plain rule of sampling: a primitive
+// makes a fragment only at a pixel centre (k + 0.5, l + 0.5) it covers, so
+// a scene whose window points all lie in a box with no pixel centre in x or
+// in y draws nothing, whatever the clip test says of its vertices.
+import assert from 'node:assert/strict';
+import test from 'node:test';
+import { triedFacts } from '../learn/atlas/model/facts.js';
+import { comparisonWords } from '../learn/atlas/model/differences.js';
+import { vertexWords } from '../learn/atlas/model/verdicts.js';
+import { PRESETS, SCENE } from './atlas_expected.mjs';
+
+const withProjection = (base, kind, values) => ({ ...base, kind, perspective: kind !== 'ortho', values });
+const ONE = PRESETS[1];
+// Each: a setting whose whole scene is inside the view volume yet smaller
+// than a pixel, and where it lies.
+const SUBPIXEL = [
+  ['a field of view of 179.9\u00b0: the scene within 0.2 px of the centre', withProjection(ONE, 'persp', { fovy: 179.9, near: 1, far: 1500 })],
+  ['a box two million units wide: the scene between four pixel centres', withProjection(ONE, 'ortho', { left: -1e6, right: 1e6, bottom: -1e6, top: 1e6, near: 1, far: 1500 })],
+  ['the same box seen straight on: a triangle between pixel centres', withProjection(PRESETS[2], 'ortho', { left: -1e6, right: 1e6, bottom: -1e6, top: 1e6, near: 0, far: 200 })],
+];
+
+// Whether any pixel centre lies in [low, high].
+const centreIn = (low, high) => Math.floor(high - 0.5) >= Math.ceil(low - 0.5);
+
+test('a scene smaller than a pixel is said to be inside but not drawn, by every part that speaks of it', () => {
+  const recorded = triedFacts(ONE, SCENE, '1');
+  for (const [what, state] of SUBPIXEL) {
+    const facts = triedFacts(state, SCENE, '1', recorded);
+    const points = facts.vertices.map((v) => v.window);
+    assert.ok(facts.vertices.every((v) => v.inside), `${what}: every vertex passes the clip test`);
+    const [xs, ys] = [0, 1].map((k) => points.map((p) => p[k]));
+    assert.ok(!centreIn(Math.min(...xs), Math.max(...xs)) || !centreIn(Math.min(...ys), Math.max(...ys)), `${what}: the model finds no pixel centre under the scene`);
+    facts.vertices.forEach((v, i) => {
+      assert.equal(v.verdict.kind, 'uncovered', `${what}: vertex ${i + 1}`);
+      assert.match(v.cell, /^inside, not drawn: its own (line|triangle)/, `${what}: vertex ${i + 1}'s row`);
+      const words = vertexWords(v, i + 1, v.name, facts.viewport).text;
+      assert.match(words, /the window shows the cleared background at its pixel/, `${what}: vertex ${i + 1}'s words`);
+      assert.doesNotMatch(words, /\bdrawn at its pixel/, `${what}: vertex ${i + 1}'s words`);
+    });
+    assert.match(facts.depth.paragraph, /^Here vertices 1, 2, .* and 15 are inside but not drawn: .* the buffer keeps the cleared depth/, `${what}: the depth paragraph`);
+    assert.doesNotMatch(facts.depth.paragraph, /every vertex inside is drawn/, what);
+    // Against view 1 as recorded, where every vertex is drawn.
+    assert.match(comparisonWords(recorded, facts, 'view 1', 'this').join(' '), /vertex 1 is no longer drawn: its own line/, `${what}: the comparison`);
+  }
+});
+
+test('a setting the model finds drawn stays drawn: view 1 and a box that still covers pixel centres', () => {
+  const box = withProjection(ONE, 'ortho', { left: -100, right: 100, bottom: -75, top: 75, near: 1, far: 1500 });
+  for (const state of [ONE, box]) {
+    const facts = triedFacts(state, SCENE, '1');
+    assert.ok(facts.vertices.every((v) => v.verdict.kind === 'drawn' || v.verdict.kind === 'hidden'), JSON.stringify(facts.vertices.map((v) => v.cell)));
+    assert.doesNotMatch(facts.depth.paragraph, /not drawn/);
+  }
+});
