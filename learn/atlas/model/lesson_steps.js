@@ -10,6 +10,7 @@ import { DEPTH_STEPS } from './depth.js';
 import { callsOf, lookAtRotation } from './pipeline.js';
 import { fmt, tuple } from './numbers.js';
 import * as Setting from './setting.js';
+import { verdictTally } from './verdicts.js';
 import { norm, sub } from './vec.js';
 import {
   along, APEX, BLUE, cutOf, degrees, depthStepOf, depthsOf, depthsUnder, depthWords, further, insideCount, keptPrimitives, kindWords, madeByPlane, ORIGIN, outsideCount, radians, RED, triangleAt, windowWidth, withValues, worldHeight, worldWidth,
@@ -89,7 +90,7 @@ function boxCheck(c) {
   const moved = c.state.eye.some((x, k) => x !== c.recorded.eye[k]);
   if (!moved) return { done: false, said: `The eye is where view 2 put it, ${tuple(c.recorded.eye)}: move it.` };
   const change = pictureChange(c.recordedFacts, c.facts);
-  if (!change) return { done: true, said: `The eye is at ${tuple(c.state.eye)} and every vertex is drawn where view 2 draws it.` };
+  if (!change) return { done: true, said: `The eye is at ${tuple(c.state.eye)} and the window is view 2\u2019s: what clipping keeps of every line and triangle lies at the same pixels, and every vertex keeps its verdict (${verdictTally(c.facts.vertices)}).` };
   // Why: off the line of sight, or on it but with the scene now across
   // near or far.
   const depths = depthsOf(c.facts);
