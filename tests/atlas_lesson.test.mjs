@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import * as Lesson from '../learn/atlas/model/lesson_steps.js';
 import { comparisonWords } from '../learn/atlas/model/differences.js';
+import { triedFacts } from '../learn/atlas/model/facts.js';
 import * as Setting from '../learn/atlas/model/setting.js';
 import { fmt } from '../learn/atlas/model/numbers.js';
 import { expectedModelview, expectedProjection, PRESETS, randomSettings, SCENE, times } from './atlas_expected.mjs';
@@ -103,12 +104,15 @@ const MODEL_DONE = {
   8: (s, r) => kindOf(s) === kindOf(r) && Object.keys(r.values).every((k) => s.values[k] === r.values[k]) && modelOf(s).primitives.every((p) => p.polygon.length === 0),
 };
 
+// The facts of a setting and of its step view's recorded preset, as the
+// page computes them, and the step's context from them.
 const contextOf = (n, state) => {
-  const recorded = preset(Lesson.stepOf(n).view);
-  return Lesson.contextOf(state, recorded, SCENE, VIEWS);
+  const view = Lesson.stepOf(n).view;
+  const recorded = triedFacts(preset(view), SCENE, view);
+  return Lesson.contextOf(triedFacts(state, SCENE, view, recorded), recorded, VIEWS);
 };
 const pageDone = (n, state) => Lesson.stepOf(n).check(contextOf(n, state)).done;
-const solutionOf = (n) => Lesson.stepOf(n).solution(contextOf(n, preset(Lesson.stepOf(n).view)));
+const solutionOf = (n) => Lesson.solutionOf(Lesson.stepOf(n), contextOf(n, preset(Lesson.stepOf(n).view))).state;
 const withValues = (state, values) => ({ ...state, values: { ...state.values, ...values } });
 
 // For each step: settings that nearly do the task, made from its solution.

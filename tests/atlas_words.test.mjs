@@ -15,6 +15,7 @@ import { vertexWords } from '../learn/atlas/model/verdicts.js';
 import * as GL from '../learn/atlas/model/pipeline.js';
 import { fmt, noiseSentence, roundingNoise } from '../learn/atlas/model/numbers.js';
 import * as Setting from '../learn/atlas/model/setting.js';
+import { verdictTally } from '../learn/atlas/model/verdicts.js';
 import { cross, dot, expectedModelview, expectedProjection, PRESETS, SCENE, sub, times } from './atlas_expected.mjs';
 
 const NAMES = ['x axis', 'y axis', 'z axis', 'red triangle', 'green triangle', 'blue triangle'];
@@ -351,6 +352,21 @@ test("'hidden by' names what the ray through the vertex's sample pixel meets fir
     });
   }
   assert.ok(checked > 150 && hidden > 30, `${checked} vertices checked, ${hidden} hidden`);
+});
+
+test('the tally of verdicts counts each kind once, drawn first and clipped last, each hiding primitive apart', () => {
+  const drawn = { inside: true, hidden_by: null, sample: {}, behind: false, clipped_by: [] };
+  const hiddenBy = (name) => ({ ...drawn, hidden_by: name });
+  const uncovered = { ...drawn, sample: { background: true } };
+  const clipped = { inside: false, hidden_by: null, behind: false, clipped_by: ['far'] };
+  const behind = { ...clipped, behind: true, clipped_by: ['near'] };
+  const atEye = { ...clipped, clipped_by: [] };
+  for (const [vertices, want] of [
+    [[drawn], '1 drawn'],
+    [[clipped, hiddenBy('red triangle'), drawn, clipped, hiddenBy('red triangle')], '1 drawn, 2 hidden by the red triangle and 2 clipped'],
+    [[hiddenBy('green triangle'), hiddenBy('red triangle'), hiddenBy('green triangle')], '2 hidden by the green triangle and 1 hidden by the red triangle'],
+    [[atEye, behind, uncovered, clipped], '1 inside but not drawn, 1 behind the eye, 1 in the plane of the eye and 1 clipped'],
+  ]) assert.equal(verdictTally(vertices), want);
 });
 
 test("a vertex behind the eye is said to be dropped by clipping, with no divide and no window position", () => {

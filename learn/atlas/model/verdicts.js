@@ -52,6 +52,18 @@ export function verdictCell(vertex) {
 // Whether the window shows the vertex's own primitive at its pixel.
 export const isDrawn = (vertex) => verdictOf(vertex).kind === DRAWN;
 
+// How many vertices have each verdict, in words, drawn first and clipped
+// last: "2 drawn, 9 hidden by the red triangle and 4 clipped".
+const TALLY_ORDER = [DRAWN, HIDDEN, UNCOVERED, BEHIND, AT_EYE, CLIPPED];
+const tallyWords = ({ kind, by }) => ({ [HIDDEN]: `hidden by the ${by}`, [UNCOVERED]: 'inside but not drawn', [BEHIND]: 'behind the eye', [AT_EYE]: 'in the plane of the eye' })[kind] ?? kind;
+export function verdictTally(vertices) {
+  const counts = new Map();
+  const verdicts = vertices.map(verdictOf).sort((a, b) => TALLY_ORDER.indexOf(a.kind) - TALLY_ORDER.indexOf(b.kind));
+  for (const verdict of verdicts) counts.set(tallyWords(verdict), (counts.get(tallyWords(verdict)) ?? 0) + 1);
+  const parts = [...counts].map(([words, n]) => `${n} ${words}`);
+  return parts.length > 1 ? `${parts.slice(0, -1).join(', ')} and ${parts.at(-1)}` : (parts[0] ?? 'no vertex');
+}
+
 // What the depth buffer holds at each inside vertex's pixel, in one
 // paragraph: the hiding primitive's depth, the cleared depth where nothing
 // covers the pixel, or the vertex's own primitive's.

@@ -1,10 +1,10 @@
 // The lesson's panel at the top of a view's reading column: the steps, with
 // those done ticked, what to look at, why, the task and the page's check of
-// it for the setting in force, a hint and the solution on request.
+// it for the setting in force, a hint and the solution on request. The
+// step's words, check and solution come from lesson_steps.js, made from
+// facts the section computed: the panel computes nothing itself.
 import { el } from './elements.js';
-import * as GL from '../model/pipeline.js';
 import * as Lesson from '../model/lesson_steps.js';
-import * as Setting from '../model/setting.js';
 
 // views: Map of view -> { state, draws, picture, noneInside }, the
 // recordings' facts that the steps compare with.
@@ -40,7 +40,8 @@ export function createLessonPanel(views) {
     el('p', { class: 'lesson-moves' }, previous, ' ', next),
   );
   // n: the step shown; done: the steps done; section: the step view's
-  // { apply, scene, recorded }.
+  // { apply, reading, tryElement, recordedFacts }; solution: the step's
+  // { state, calls, presetRow }.
   const at = { n: 1, done: [], section: null, solution: null };
 
   const linkOf = (n) => `#${Lesson.addressOf(n, at.done)}`;
@@ -62,7 +63,7 @@ export function createLessonPanel(views) {
     next.href = linkOf(at.n + 1);
     next.textContent = 'The next step \u2192';
   };
-  apply.addEventListener('click', () => at.section?.apply(at.solution));
+  apply.addEventListener('click', () => at.section?.apply(at.solution.state));
 
   return {
     element,
@@ -76,23 +77,21 @@ export function createLessonPanel(views) {
       task.textContent = step.task;
       hint.textContent = step.hint;
       for (const box of element.querySelectorAll('details')) box.open = false;
-      const context = Lesson.contextOf(section.recorded, section.recorded, section.scene, views);
-      at.solution = step.solution(context);
-      solutionCalls.textContent = `${GL.factsOf(at.solution, section.scene).calls}.`;
-      solutionRow.textContent = Setting.presetRow(Lesson.STEPS[n - 1].view, at.solution);
+      at.solution = Lesson.solutionOf(step, Lesson.contextOf(section.recordedFacts, section.recordedFacts, views));
+      solutionCalls.textContent = `${at.solution.calls}.`;
+      solutionRow.textContent = at.solution.presetRow;
       drawSteps();
       section.reading.prepend(element);
       nearTask.textContent = `Lesson, step ${n}: ${step.task}`;
       section.tryElement.before(nearFields);
     },
-    // The setting in force changed: the step's words and its check for it.
-    // Gives true when this setting is the first to do the task.
-    // refused: the values typed cannot be drawn, and `state` is the last
-    // setting that could.
-    update(state, refused = false) {
-      const section = at.section;
+    // The setting in force changed: the step's words and its check for its
+    // facts. Gives true when this setting is the first to do the task.
+    // refused: the values typed cannot be drawn, and `facts` are those of
+    // the last setting that could.
+    update(facts, refused = false) {
       const step = Lesson.stepOf(at.n);
-      const words = Lesson.stepWords(step, Lesson.contextOf(state, section.recorded, section.scene, views));
+      const words = Lesson.stepWords(step, Lesson.contextOf(facts, at.section.recordedFacts, views));
       look.textContent = words.look;
       why.textContent = words.why;
       const judged = refused ? 'The values typed cannot be drawn; for the last ones that could: ' : '';
