@@ -229,7 +229,7 @@ test('the steps, and the steps done as the link keeps them', () => {
 });
 
 test('the comparison says why: a box moved along its line of sight, a field of view, the same calls', () => {
-  const words = (a, b) => comparisonWords(preset(a), preset(b), `view ${a}`, `view ${b}`, SCENE).join(' ');
+  const words = (a, b) => comparisonWords(triedFacts(preset(a), SCENE, a), triedFacts(preset(b), SCENE, b), `view ${a}`, `view ${b}`).join(' ');
   assert.match(words('2', '3'), /Only the eye moves, along its line of sight, from 45 to 90 .* only every depth changes, all by 45, and their order stays\. .*the page draws every line and triangle at the same pixels\./);
   assert.match(words('2', '4'), /But the near and far planes do not hold the same vertices in both/);
   const ratio = Math.tan(Math.PI / 9) / Math.tan(Math.PI / 18);
@@ -240,7 +240,7 @@ test('the comparison says why: a box moved along its line of sight, a field of v
   // kept point at the same place.
   for (let i = 0; i + 1 < 80; i += 2) {
     const [a, b] = [SETTINGS[i], { ...SETTINGS[i], eye: SETTINGS[i].eye.map((x, k) => SETTINGS[i].centre[k] + 2 * (x - SETTINGS[i].centre[k])) }];
-    const said = comparisonWords(a, b, 'a', 'b', SCENE).join(' ');
+    const said = comparisonWords(triedFacts(a, SCENE, '1'), triedFacts(b, SCENE, '1'), 'a', 'b').join(' ');
     assert.equal(/at the same pixels/.test(said), MODEL_DONE[2](b, a), said);
   }
 });

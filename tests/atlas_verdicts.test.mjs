@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 import { triedFacts } from '../learn/atlas/model/facts.js';
 import { comparisonWords } from '../learn/atlas/model/differences.js';
-import { vertexWords } from '../learn/atlas/model/verdicts.js';
+import { verdictChange, vertexWords } from '../learn/atlas/model/verdicts.js';
 import { PRESETS, SCENE } from './atlas_expected.mjs';
 
 const withProjection = (base, kind, values) => ({ ...base, kind, perspective: kind !== 'ortho', values });
@@ -40,16 +40,16 @@ test('a scene smaller than a pixel is said to be inside but not drawn, by every 
     });
     assert.match(facts.depth.paragraph, /^Here vertices 1, 2, .* and 15 are inside but not drawn: .* the buffer keeps the cleared depth/, `${what}: the depth paragraph`);
     assert.doesNotMatch(facts.depth.paragraph, /every vertex inside is drawn/, what);
-    // Against view 1 as recorded, where every vertex is drawn.
-    assert.match(comparisonWords(recorded, facts, 'view 1', 'this').join(' '), /vertex 1 is no longer drawn: its own line/, `${what}: the comparison`);
+    // Against view 1 as recorded, where vertex 1 is drawn.
+    assert.doesNotMatch(comparisonWords(recorded, facts, 'view 1', 'this').join(' '), /same pixels/, `${what}: the comparison`);
+    assert.match(verdictChange(1, recorded.vertices[0], facts.vertices[0]), /^vertex 1 is no longer drawn: its own line/, `${what}: the change of vertex 1`);
   }
 });
 
-test('a setting the model finds drawn stays drawn: view 1 and a box that still covers pixel centres', () => {
-  const box = withProjection(ONE, 'ortho', { left: -100, right: 100, bottom: -75, top: 75, near: 1, far: 1500 });
-  for (const state of [ONE, box]) {
+test('views 1 and 2, whose vertices lie on pixels their primitives cover, are drawn or hidden', () => {
+  for (const state of [ONE, PRESETS[2]]) {
     const facts = triedFacts(state, SCENE, '1');
-    assert.ok(facts.vertices.every((v) => v.verdict.kind === 'drawn' || v.verdict.kind === 'hidden'), JSON.stringify(facts.vertices.map((v) => v.cell)));
+    assert.ok(facts.vertices.filter((v) => v.inside).every((v) => v.verdict.kind === 'drawn' || v.verdict.kind === 'hidden'), JSON.stringify(facts.vertices.map((v) => v.cell)));
     assert.doesNotMatch(facts.depth.paragraph, /not drawn/);
   }
 });

@@ -4,7 +4,7 @@
 // here: node --test runs this module.
 import { fmt, tuple } from './numbers.js';
 import { sameCamera, sameProjection } from './setting.js';
-import { verdictChange } from './verdicts.js';
+import { keptChange, verdictChange } from './verdicts.js';
 import { norm, sub } from './vec.js';
 
 const radians = (deg) => (deg * Math.PI) / 180;
@@ -29,11 +29,7 @@ export function pictureChange(a, b) {
   const pb = b.primitives;
   for (let i = 0; i < pa.length; ++i) {
     const [was, now] = [pa[i].points, pb[i].points];
-    if (was.length !== now.length) {
-      if (now.length === 0) return `the ${pa[i].name} is no longer drawn`;
-      if (was.length === 0) return `the ${pa[i].name} is drawn now`;
-      return `clipping leaves the ${pa[i].name} ${now.length} corners, not ${was.length}`;
-    }
+    if (was.length !== now.length) return keptChange(pa[i].name, was.length, now.length);
     for (let k = 0; k < was.length; ++k) {
       if (!close(was[k].slice(0, 2), now[k].slice(0, 2))) return `${pa[i].line ? 'an end' : 'a corner'} of the ${pa[i].name} moved from ${tuple(was[k].slice(0, 2))} to ${tuple(now[k].slice(0, 2))} in the window`;
     }

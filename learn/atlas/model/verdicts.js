@@ -107,6 +107,14 @@ export function verdictChange(number, was, now) {
   return `vertex ${number} is drawn now`;
 }
 
+// How what clipping keeps of a primitive changed from one setting to
+// another: `was` and `now` corners (or ends) kept.
+export function keptChange(name, was, now) {
+  if (now === 0) return `the ${name} is no longer drawn: clipping leaves nothing of it`;
+  if (was === 0) return `the ${name} is drawn now`;
+  return `clipping leaves the ${name} ${now} corners, not ${was}`;
+}
+
 // What a vertex of the scene is, in words: an axis's origin or far end (the
 // axis by its colour), or a triangle's corner (the triangle by its colour,
 // the corner by where it lies in it).
