@@ -137,6 +137,55 @@ test('a learner can trust what is said: the recorded vertex under the real windo
   assert.deepEqual(seen.errors, []);
 });
 
+// How many settings' facts the page has computed so far.
+const computed = (page) => page.evaluate(() => window.atlas.factsComputed());
+
+test("one change of a value computes its setting's facts once; the Space slider, selecting a vertex and opening a table compute none", async () => {
+  const { page } = await open('view-1');
+  // Coming to the Try panel warms the page up in its idle time, with facts
+  // of its own: that is done before counting.
+  await page.focus('#view-1 .try input.value[data-field="fovy"]');
+  let settled = await computed(page);
+  for (let changed = true; changed; ) {
+    await page.waitForTimeout(600);
+    const now = await computed(page);
+    changed = now !== settled;
+    settled = now;
+  }
+  await setField(page, '1', 'fovy', 30);
+  assert.equal(await computed(page), settled + 1, 'one change');
+  await page.evaluate(() => {
+    const warp = document.querySelector('#view-1 .warp');
+    for (const t of [0.25, 0.5, 1, 1.5, 2, 0.75, 0]) {
+      warp.value = String(t);
+      warp.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+  });
+  await page.click('#view-1 tr[data-vertex="9"]');
+  await page.evaluate(() => document.querySelectorAll('#view-1 details.tables').forEach((d) => (d.open = false)));
+  await page.evaluate(() => document.querySelectorAll('#view-1 details.tables').forEach((d) => (d.open = true)));
+  await page.waitForTimeout(300);
+  assert.equal(await computed(page), settled + 1, 'the slider, a selection and the tables');
+  await page.close();
+});
+
+test('a scene that covers no pixel centre: the preview is blank, and the table, the depth paragraph and the selected vertex all say it is not drawn', async () => {
+  const { page, seen } = await open('view-1?try=persp&fovy=179.9&near=1&far=1500&eye=15,20,45&centre=0,5,0&up=0,1,0');
+  const preview = await previewPixels(page);
+  const coloured = [];
+  for (let i = 0; i < preview.length; i += 4) if (preview[i] < 250 || preview[i + 1] < 250 || preview[i + 2] < 250) coloured.push(i / 4);
+  assert.deepEqual(coloured.slice(0, 5), [], 'the preview draws no pixel of the scene');
+  const verdicts = await page.$$eval('#view-1 table.vertices tbody tr:not(.steps-row) td.verdict', (cells) => cells.map((c) => c.textContent));
+  assert.equal(verdicts.length, 15);
+  for (const verdict of verdicts) assert.match(verdict, /^inside, not drawn: its own (line|triangle)/);
+  assert.match(await page.locator('#view-1 .depth-hidden').textContent(), /are inside but not drawn/);
+  await page.click('#view-1 tr[data-vertex="7"]');
+  assert.match(await page.locator('#view-1 .steps-words').textContent(), /^Tried: .*the window shows the cleared background at its pixel/);
+  assert.match(await page.locator('#view-1 .preview-note').textContent(), /the window shows the cleared background/);
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
 test('the matched projections are the documented ones in both directions', async () => {
   const { page, seen } = await open('view-1');
   // View 1 at 20 degrees as a box: its frustum's size at the centre's
