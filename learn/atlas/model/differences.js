@@ -80,3 +80,16 @@ export function comparisonWords(fa, fb, nameA, nameB) {
   if (!(sameProj && sameCam)) out.push(change ? `The page draws them differently: ${change}.` : 'Even so, the page draws every line and triangle at the same pixels in both.');
   return out;
 }
+
+// The entries of two matrices ({ rows }) that differ as the page writes
+// them, in words: entries that differ only beyond the shown digits do not.
+export function entryDifferences(name, a, b) {
+  const found = [];
+  a.rows.forEach((row, r) =>
+    row.forEach((value, c) => {
+      const theirs = b.rows[r][c];
+      if (fmt(value) !== fmt(theirs)) found.push(`${name} row ${r + 1}, column ${c + 1} (${fmt(value)} against ${fmt(theirs)})`);
+    }),
+  );
+  return found;
+}

@@ -11,6 +11,7 @@ import { worldOfClip } from './outside_geometry.js';
 import * as Pipeline from './pipeline.js';
 import * as Setting from './setting.js';
 import { edgeRuns, hiddenOf, primitiveNameOf, primitivesOf } from './visibility.js';
+import { viewName } from './summaries.js';
 import { depthParagraph, verdictCell, verdictOf, vertexName } from './verdicts.js';
 
 // How many settings' facts have been computed: what a test reads to see
@@ -23,7 +24,7 @@ export const computed = () => computations;
 // facts, kept beside.
 export function triedFacts(state, scene, view, recorded = null) {
   ++computations;
-  const base = Pipeline.factsOf(state, scene, viewNameOf(view));
+  const base = Pipeline.factsOf(state, scene, viewName(view));
   return completed(base, state, scene, view, recorded);
 }
 
@@ -51,8 +52,6 @@ export function recordedFacts(record, view) {
   };
   return completed(base, state, scene, view, null);
 }
-
-const viewNameOf = (view) => (view === '0' ? 'default view' : `view ${view}`);
 
 // What every block needs beyond the pipeline's numbers: each vertex's
 // verdict and name, the primitives as rasterized with their outline runs,

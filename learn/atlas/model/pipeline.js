@@ -289,4 +289,4 @@ export function factsOf(state, scene, name = 'view') {
 
 // The steps of a vertex in words live with the other sentences; they are
 // read here too, beside the arithmetic they spell out.
-export { stepsOf } from './steps.js';
+export { stepsOf } from './vertex_steps.js';

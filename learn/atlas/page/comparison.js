@@ -1,19 +1,7 @@
 // The comparison of two views: their windows side by side, whether they are
 // the same pixel for pixel, and the entries of their matrices that differ.
-import { differ, el, matrixTable, pictureFigure, scrollBox, viewName } from './elements.js';
-import { comparisonWords } from '../model/differences.js';
-import { fmt } from '../model/numbers.js';
-
-function differences(name, a, b) {
-  const found = [];
-  a.rows.forEach((row, r) =>
-    row.forEach((value, c) => {
-      const theirs = b.rows[r][c];
-      if (differ(value, theirs)) found.push(`${name} row ${r + 1}, column ${c + 1} (${fmt(value)} against ${fmt(theirs)})`);
-    }),
-  );
-  return found;
-}
+import { el, matrixTable, pictureFigure, scrollBox, viewName } from './elements.js';
+import { comparisonWords, entryDifferences } from '../model/differences.js';
 
 // entries: every view's entry of the page's data; recordingOf(entry): a
 // recording's facts; open(a, b) is called when the reader picks another pair.
@@ -55,7 +43,7 @@ export function createComparison(entries, recordingOf, open) {
       verdict.append(el('p', { text: `${empty.join(' and ')} ${empty.length > 1 ? 'draw' : 'draws'} nothing, so there are no matrices to compare.` }));
       return;
     }
-    const found = [...differences('projection', ea.record.projection, eb.record.projection), ...differences('modelview', ea.record.modelview, eb.record.modelview)];
+    const found = [...entryDifferences('projection', ea.record.projection, eb.record.projection), ...entryDifferences('modelview', ea.record.modelview, eb.record.modelview)];
     verdict.append(el('p', { class: 'differences', text: found.length ? `Entries that differ: ${found.join('; ')}.` : 'The matrices are identical.' }));
     // Why, from the two settings.
     const why = comparisonWords(recordingOf(ea), recordingOf(eb), viewName(a), viewName(b));

@@ -5,7 +5,7 @@ import { fmt, tuple } from '../model/numbers.js';
 export const WIDTH = 800;
 export const HEIGHT = 600;
 
-export const viewName = (view) => (view === '0' ? 'default view' : `view ${view}`);
+export { viewName } from '../model/summaries.js';
 
 export { tuple };
 

@@ -6,12 +6,11 @@ import rule from '../../outside_view.json';
 import { createComparison } from './comparison.js';
 import { createDrawing } from './drawing.js';
 import { el, viewName } from './elements.js';
-import { fmt } from '../model/numbers.js';
 import { computed, recordedFacts } from '../model/facts.js';
+import { alikeWords, viewLabel } from '../model/summaries.js';
 import * as Lesson from '../model/lesson_steps.js';
 import { createLessonPanel } from './lesson_panel.js';
 import { createSection } from './section.js';
-import * as Setting from '../model/setting.js';
 
 const data = JSON.parse(document.getElementById('atlas-data').textContent);
 const drawing = createDrawing(rule);
@@ -29,39 +28,6 @@ const recordedOf = (() => {
     return made.get(entry.view);
   };
 })();
-
-// What a view is, in a few words, for its link.
-function labelOf(entry) {
-  const name = entry.view === '0' ? 'default' : entry.view;
-  if (entry.error) return `${name} \u00b7 failed`;
-  const record = entry.record;
-  if (!record.draws) return `${name} \u00b7 empty`;
-  const p = record.projection.values;
-  if (record.projection_call === 'glFrustum') return `${name} \u00b7 frustum ${fmt(p.right - p.left)} \u00d7 ${fmt(p.top - p.bottom)} at ${fmt(p.near)}`;
-  if (record.perspective) return `${name} \u00b7 perspective ${fmt(p.fovy)}\u00b0`;
-  const state = Setting.stateOf(record);
-  const away = Math.hypot(...state.centre.map((c, k) => c - state.eye[k]));
-  return `${name} \u00b7 box ${fmt(p.right - p.left)} \u00d7 ${fmt(p.top - p.bottom)}, ${fmt(away)} away`;
-}
-
-// Which other views show the same window, pixel for pixel, and whether they
-// do so with the same matrices: said where a learner meets them.
-function alikeOf(entry) {
-  if (entry.error) return '';
-  const same = data.views.filter((e) => e !== entry && !e.error && e.picture_sha256 === entry.picture_sha256);
-  if (!same.length) return '';
-  const nameOf = (e) => (e.view === '0' ? 'the default view' : viewName(e.view));
-  const names = same.map(nameOf);
-  const list = names.length > 1 ? `${names.slice(0, -1).join(', ')} and ${names.at(-1)}` : names[0];
-  if (!entry.record.draws) return `The same window as ${list}: none of them draws anything.`;
-  const rows = (e) => JSON.stringify([e.record.projection?.rows, e.record.modelview?.rows]);
-  const twins = same.filter((e) => e.record.draws && rows(e) === rows(entry)).map(nameOf);
-  const others = same.filter((e) => !twins.includes(nameOf(e))).map(nameOf);
-  const parts = [];
-  if (twins.length) parts.push(`${twins.join(' and ')} ${twins.length > 1 ? 'are' : 'is'} identical to this view: the same calls, matrices and window`);
-  if (others.length) parts.push(`${others.join(' and ')} ${others.length > 1 ? 'show' : 'shows'} the same window, pixel for pixel, from other matrices`);
-  return `${parts.join('; ')}.`;
-}
 
 // Which tables a learner has opened, for every section, and kept for the
 // next visit where the browser lets a file keep anything.
@@ -104,7 +70,7 @@ const sections = new Map(); // "view-N" or "compare" -> { element, arrive, drawn
 const sectionOf = (key) => {
   if (!sections.has(key)) {
     const entry = entries.get(key);
-    const section = createSection(entry, drawing, recordedOf(entry), alikeOf(entry), memory);
+    const section = createSection(entry, drawing, recordedOf(entry), alikeWords(entry, data.views), memory);
     sections.set(key, section);
     main.insertBefore(section.element, comparison.element);
   }
@@ -119,7 +85,7 @@ for (const entry of data.views) {
     emptyRun.link.dataset.sections += ` view-${entry.view}`;
     continue;
   }
-  const link = el('a', { href: `#view-${entry.view}`, text: labelOf(entry), 'data-sections': `view-${entry.view}` });
+  const link = el('a', { href: `#view-${entry.view}`, text: viewLabel(entry), 'data-sections': `view-${entry.view}` });
   emptyRun = empty ? { link, views: [entry.view] } : null;
   nav.append(link);
 }

@@ -8,7 +8,7 @@ import { el, pictureFigure, viewName } from './elements.js';
 import { createClippedList } from './blocks/clipped_list.js';
 import { createDepthPlots } from './blocks/depth_plots.js';
 import { createMatrixTables } from './blocks/matrix_tables.js';
-import { createOutsideView } from './blocks/outside_view.js';
+import { createOutsideView } from './blocks/outside_pane.js';
 import { createReadingColumn } from './blocks/reading_column.js';
 import { createVertexTable } from './blocks/vertex_table.js';
 import { createWindowPictures } from './blocks/window_pictures.js';
@@ -16,7 +16,7 @@ import { createTryPanel } from './try_panel.js';
 import { triedFacts } from '../model/facts.js';
 import { frustumWords } from '../model/formulas.js';
 import * as Setting from '../model/setting.js';
-import { newVertexSteps, stepsOf } from '../model/steps.js';
+import { newVertexSteps, stepsOf } from '../model/vertex_steps.js';
 import { newVertexWords, vertexWords } from '../model/verdicts.js';
 import { primitiveNameOf } from '../model/visibility.js';
 
