@@ -405,7 +405,7 @@ glm::dvec2 Centroid(const std::vector<ClippedVertex>& points) {
 // line of its kept segment lies (depth along it): one pixel a column (a
 // row, when steeper than 45 degrees) between its ends, within half a pixel
 // across it, and none for a segment shorter than half a pixel (an axis
-// seen end on). The atlas's visibility.js models lines the same way.
+// seen end on). The atlas's model/visibility.js models lines the same way.
 std::optional<double> DepthAt(const ClippedPrimitive& primitive, double x, double y) {
   const std::vector<ClippedVertex>& p = primitive.result;
   if (primitive.primitive == "line") {
