@@ -5,7 +5,9 @@ import { fmt, tuple } from '../model/numbers.js';
 export const WIDTH = 800;
 export const HEIGHT = 600;
 
-export { viewName } from '../model/summaries.js';
+import { viewName } from '../model/summaries.js';
+
+export { viewName };
 
 export { tuple };
 
