@@ -2,12 +2,13 @@
 #define VIEWER_TESTS_LEARNING_FIXTURE_H
 
 // What the tests of the learners' programs share: the numbers of a printed
-// line read back, and the gallery, made once per test binary. Gallery()
-// runs GALLERY_SH on the tools in BUILD_DIR, both defined for each test that
-// includes this (tests/CMakeLists.txt).
+// line read back, and the gallery. Where no gallery was made before the test,
+// Gallery() runs GALLERY_SH on the tools in BUILD_DIR, both defined for each
+// test that includes this (tests/CMakeLists.txt).
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -33,9 +34,13 @@ V Vec(const std::vector<double>& n) {
   return v;
 }
 
-// The gallery, made once, with a temporary directory of its own.
+// The gallery, made once with a temporary directory of its own: under CTest
+// by the gallery_made test before the tests that read it (GALLERY_DIR names
+// it, GALLERY_DIR-tmpdir its temporary directory, as tests/make_gallery.sh
+// makes them), or else here, by the first test that reads it.
 inline const std::string& GalleryTmpdir() {
   static const std::string dir = [] {
+    if (const char* made = std::getenv("GALLERY_DIR")) return std::string(made) + "-tmpdir";
     const std::string tmpdir = harness::TempPath("gallery-tmpdir");
     std::filesystem::create_directories(tmpdir);
     return tmpdir;
@@ -45,6 +50,7 @@ inline const std::string& GalleryTmpdir() {
 
 inline const std::string& Gallery() {
   static const std::string dir = [] {
+    if (const char* made = std::getenv("GALLERY_DIR")) return std::string(made);
     const std::string out = harness::TempPath("gallery");
     const harness::RunResult run =
         harness::Run({"bash", GALLERY_SH, BUILD_DIR, out}, 120, {"TMPDIR=" + GalleryTmpdir()});
