@@ -251,9 +251,9 @@ test('the rows printed for tried settings, pasted into a copy of the table and b
   }
 });
 
-// The page's script as CMake bundles it for the package (the package test
-// in learning_test runs the installed viewer-atlas itself, without Node.js,
-// and finds this script in its page): put in place of make.mjs's, it runs
+// The page's script as CMake bundles it for the package (package_test runs
+// the installed viewer-atlas itself, without Node.js, and finds this script
+// in its page): put in place of make.mjs's, it runs
 // every view and the Try panel alike.
 test("the page's script as installed runs all 14 views and the Try panel", async (t) => {
   const installed = path.join(build, 'atlas-page', 'atlas.js');

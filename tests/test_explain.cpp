@@ -1,6 +1,7 @@
-// The learners' tools on the real binary: every fact that explain and the
-// gallery print against independent math, the gallery's pictures, the world
-// view's box, and the Debian package installed into a scratch root.
+// viewer-explain on the real binary: every fact it prints, in JSON and in
+// text, against independent math, with the gallery's captions; what its
+// clipping keeps against the real window; and rows pasted into a scratch
+// copy of the view table, each explained from the viewer built with it.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,8 @@
 
 #include "expected_views.h"
 #include "harness.h"
-#include "recorded_frame.h"
+#include "learning_fixture.h"
+#include "output.h"
 #include "window_cover.h"
 
 namespace {
@@ -64,8 +66,6 @@ const ExplainedView& Explained(int view) {
   return cache[view] = explained;
 }
 
-const std::string& Gallery();
-
 // ---- Every printed fact against independent math ------------------------------
 
 // What a tool printed about one view, read back from its JSON or its text.
@@ -92,24 +92,8 @@ struct Printed {
   std::vector<PrintedVertex> vertices;
 };
 
-std::vector<double> NumbersIn(const std::string& text) {
-  static const std::regex number(R"([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)");
-  std::vector<double> numbers;
-  for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it)
-    numbers.push_back(std::stod(it->str()));
-  return numbers;
-}
-
-template <typename V>
-V Vec(const std::vector<double>& n) {
-  V v(0.0);
-  for (int i = 0; i < V::length() && static_cast<size_t>(i) < n.size(); ++i)
-    v[i] = n[static_cast<size_t>(i)];
-  if (n.size() != static_cast<size_t>(V::length()))
-    ADD_FAILURE() << n.size() << " numbers where " << V::length() << " were printed";
-  return v;
-}
-
+// Vec of a JSON array, beside learning_fixture.h's Vec of numbers.
+using ::Vec;
 template <typename V>
 V Vec(const nlohmann::json& array) {
   return Vec<V>(array.get<std::vector<double>>());
@@ -1017,283 +1001,5 @@ std::string RowName(const ::testing::TestParamInfo<size_t>& info) {
 }
 INSTANTIATE_TEST_SUITE_P(Rows, PastedRows,
                          ::testing::Values(size_t{0}, size_t{1}, size_t{2}, size_t{3}), RowName);
-
-// ---- Gallery and world view --------------------------------------------------
-
-// The gallery, made once, with a temporary directory of its own.
-const std::string& GalleryTmpdir() {
-  static const std::string dir = [] {
-    const std::string tmpdir = harness::TempPath("gallery-tmpdir");
-    std::filesystem::create_directories(tmpdir);
-    return tmpdir;
-  }();
-  return dir;
-}
-
-const std::string& Gallery() {
-  static const std::string dir = [] {
-    const std::string out = harness::TempPath("gallery");
-    const harness::RunResult run =
-        harness::Run({"bash", GALLERY_SH, BUILD_DIR, out}, 120, {"TMPDIR=" + GalleryTmpdir()});
-    EXPECT_EQ(run.status, 0) << run.err;
-    return out;
-  }();
-  return dir;
-}
-
-TEST(Gallery, LeavesNothingInTheTemporaryDirectory) {
-  ASSERT_FALSE(Gallery().empty());
-  EXPECT_TRUE(std::filesystem::is_empty(GalleryTmpdir()));
-}
-
-TEST(Gallery, HasEveryViewsWindowAndAContactSheet) {
-  for (int view = 0; view <= 13; ++view) {
-    for (const char* kind : {"view", "world"}) {
-      const harness::Image image =
-          ReadPng(Gallery() + "/" + kind + "-" + std::to_string(view) + ".png");
-      EXPECT_EQ(image.width, 800) << kind << " " << view;
-      EXPECT_EQ(image.height, 600) << kind << " " << view;
-    }
-  }
-  const harness::Image sheet = ReadPng(Gallery() + "/gallery.png");
-  // Three tiles a row, narrow enough to be shown at full size in a README.
-  EXPECT_GT(sheet.width, 3 * 280);
-  EXPECT_LE(sheet.width, 900);
-  EXPECT_GT(sheet.height, 6 * 210);
-  const harness::Image four = ReadPng(Gallery() + "/view-4.png");
-  ASSERT_FALSE(four.rgb.empty());
-  EXPECT_TRUE(std::all_of(four.rgb.begin(), four.rgb.end(), [](uint8_t v) { return v == 255; }));
-}
-
-// Where the world view put a point, for the observer it said it used.
-struct Observer {
-  glm::dvec3 eye, centre;
-};
-glm::dvec2 Observed(const Observer& observer, const glm::dvec3& world) {
-  const double distance = glm::distance(observer.eye, observer.centre);
-  const glm::dmat4 seen =
-      glm::perspective(glm::radians(45.0), 4.0 / 3.0, distance / 100, distance * 20) *
-      glm::lookAt(observer.eye, observer.centre, glm::dvec3(0, 1, 0));
-  const glm::dvec4 clip = seen * glm::dvec4(world, 1);
-  return {(clip.x / clip.w + 1) / 2 * 800, (1 - clip.y / clip.w) / 2 * 600};  // from the top
-}
-
-bool InFront(const Observer& observer, const glm::dvec3& world) {
-  const double distance = glm::distance(observer.eye, observer.centre);
-  return glm::dot(world - observer.eye, observer.centre - observer.eye) / distance > distance / 100;
-}
-
-// A pixel of the scene's red, green or blue.
-bool SceneColour(const harness::Rgb& p) {
-  const int high = (p.r > 200) + (p.g > 200) + (p.b > 200);
-  const int low = (p.r < 60) + (p.g < 60) + (p.b < 60);
-  return high == 1 && low == 2;
-}
-
-TEST(WorldView, DrawsViewTwosBoxWhereIndependentMathPutsIt) {
-  const std::string out = harness::TempPath("world-2.png");
-  const harness::RunResult run = harness::Run({WORLDVIEW, "2", out}, 60);
-  ASSERT_EQ(run.status, 0) << run.err;
-  std::smatch m;
-  const std::regex said(R"(seen from (\([^()]*\)) looking at (\([^()]*\)), 45 degree)");
-  ASSERT_TRUE(std::regex_search(run.out, m, said)) << run.out;
-  const Observer observer{Vec<glm::dvec3>(NumbersIn(m[1])), Vec<glm::dvec3>(NumbersIn(m[2]))};
-  const harness::Image world = ReadPng(out);
-  std::filesystem::remove(out);
-  ASSERT_EQ(world.width, 800);
-  // View 2's box: x -5 ... 10, y 0 ... 15, from the eye at z = 45 back to z = -155.
-  std::vector<glm::dvec3> corners;
-  for (double z : {45.0, -155.0}) {
-    for (const glm::dvec2& xy :
-         {glm::dvec2(-5, 0), glm::dvec2(10, 0), glm::dvec2(10, 15), glm::dvec2(-5, 15)}) {
-      corners.emplace_back(xy.x, xy.y, z);
-    }
-  }
-  const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
-                            {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-  int checked = 0;
-  for (const auto& edge : edges) {
-    for (double t = 0.05; t < 1; t += 0.1) {
-      const glm::dvec3 point =
-          glm::mix(corners[static_cast<size_t>(edge[0])], corners[static_cast<size_t>(edge[1])], t);
-      if (!InFront(observer, point)) continue;
-      const glm::dvec2 at = Observed(observer, point);
-      if (at.x < 3 || at.x > 796 || at.y < 40 || at.y > 596)
-        continue;  // off the picture or under the captions
-      bool dark = false, covered = false;
-      for (int dy = -2; dy <= 2; ++dy) {
-        for (int dx = -2; dx <= 2; ++dx) {
-          const harness::Rgb p = world.At(static_cast<int>(at.x) + dx, static_cast<int>(at.y) + dy);
-          dark = dark || (p.r < 100 && p.g < 100 && p.b < 100);
-          covered = covered || SceneColour(p);  // the scene may hide the edge there
-        }
-      }
-      if (covered && !dark) continue;
-      ++checked;
-      EXPECT_TRUE(dark) << "no outline near (" << at.x << ", " << at.y << ") for edge " << edge[0]
-                        << "-" << edge[1];
-    }
-  }
-  EXPECT_GT(checked, 20);
-}
-
-// Each outside view is framed for its view: the scene spans at least a third
-// of the picture's width, and the eye (magenta) is in the picture of every
-// view that has one. Views 3 and the default stand their eye 90 units off,
-// three times the scene's size, and view 4 300 units, ten times: seen with
-// their eye, the scene is smaller, but still there.
-TEST(WorldView, FramesEveryViewSoThatTheSceneAndTheEyeAreSeen) {
-  for (int view = 0; view <= 13; ++view) {
-    const harness::Image world = ReadPng(Gallery() + "/world-" + std::to_string(view) + ".png");
-    int left = world.width, right = -1, eye = 0;
-    for (int y = 40; y < world.height; ++y) {
-      for (int x = 0; x < world.width; ++x) {
-        const harness::Rgb p = world.At(x, y);
-        eye += p.r > 150 && p.b > 150 && p.g < 60;
-        if (!SceneColour(p)) continue;
-        left = std::min(left, x);
-        right = std::max(right, x);
-      }
-    }
-    const int share = view == 4 ? 20 : view == 3 || view == 0 ? 6 : 3;
-    EXPECT_GE(right - left, world.width / share) << "view " << view;
-    if (view <= 7) {
-      EXPECT_GE(eye, 50) << "view " << view << ": the eye is not to be seen";
-    }
-  }
-}
-
-// ---- Package -----------------------------------------------------------------
-
-std::string Field(const std::string& deb, const std::string& name) {
-  return harness::Run({"dpkg-deb", "-f", deb, name}).out;
-}
-
-TEST(Package, IsStrippedCompleteAndRunsFromWhereItIsInstalled) {
-  // The package is the release's: a sanitizer build makes none, and its
-  // programs are tested where they are built.
-  if (harness::kSanitized) GTEST_SKIP() << "a sanitizer build makes no package";
-  const std::string out = harness::TempPath("package");
-  std::filesystem::create_directories(out);
-  const harness::RunResult cpack = harness::Run(
-      {"cpack", "-G", "DEB", "--config", std::string(BUILD_DIR) + "/CPackConfig.cmake", "-B", out},
-      120);
-  ASSERT_EQ(cpack.status, 0) << cpack.out << cpack.err;
-  std::string deb;
-  for (const auto& entry : std::filesystem::directory_iterator(out)) {
-    if (entry.path().extension() == ".deb") deb = entry.path().string();
-  }
-  ASSERT_FALSE(deb.empty());
-  EXPECT_EQ(Field(deb, "Package"), "viewer\n");
-  EXPECT_NE(Field(deb, "Depends").find("libglut3.12"), std::string::npos);
-  const std::string recommends = Field(deb, "Recommends");
-  for (const char* needed : {"apitrace", "xvfb", "xdotool", "libgl1-mesa-dri", "libglx-mesa0"}) {
-    EXPECT_NE(recommends.find(needed), std::string::npos) << needed << " in " << recommends;
-  }
-  const std::string root = out + "/root";
-  ASSERT_EQ(harness::Run({"dpkg", "-x", deb, root}).status, 0);
-  EXPECT_TRUE(std::filesystem::exists(root + "/usr/share/doc/viewer/copyright"));
-  EXPECT_TRUE(std::filesystem::exists(root + "/usr/share/doc/viewer/changelog.gz"));
-
-  // Lintian, pedantic and with its information tags, finds nothing.
-  const harness::RunResult lintian =
-      harness::Run({"lintian", "--pedantic", "-I", "--color=never", deb}, 120,
-                   {"TMPDIR=" + out});  // where it leaves its caches
-  EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
-  EXPECT_EQ(lintian.out, "");
-
-  // Every program: stripped, with its own man page; every page it refers
-  // to is in the package, or belongs to a program from a recommended
-  // package (asked of dpkg, as a machine may install no man pages).
-  std::vector<std::string> programs;
-  for (const auto& entry : std::filesystem::directory_iterator(root + "/usr/bin"))
-    programs.push_back(entry.path().filename().string());
-  std::sort(programs.begin(), programs.end());
-  std::vector<std::string> expected = {"viewer", "viewer-explain", "viewer-worldview"};
-  if (VIEWER_ATLAS)
-    expected = {"viewer", "viewer-atlas", "viewer-explain", "viewer-gallery", "viewer-worldview"};
-  EXPECT_EQ(programs, expected);
-  const std::regex reference("\\.BR ([A-Za-z-]+) \\(1\\)");
-  for (const std::string& program : programs) {
-    const harness::RunResult file = harness::Run({"file", root + "/usr/bin/" + program});
-    const bool script = file.out.find("shell script") != std::string::npos;
-    EXPECT_TRUE(script || file.out.find(", stripped") != std::string::npos) << file.out;
-    const std::string page = root + "/usr/share/man/man1/" + program + ".1.gz";
-    ASSERT_TRUE(std::filesystem::exists(page)) << page;
-    const std::string text = harness::Run({"gzip", "-dc", page}).out;
-    for (std::sregex_iterator it(text.begin(), text.end(), reference), end; it != end; ++it) {
-      const std::string name = (*it)[1];
-      if (std::filesystem::exists(root + "/usr/share/man/man1/" + name + ".1.gz")) continue;
-      const std::string owner =
-          harness::Run({"dpkg-query", "-S", "/usr/bin/" + name}).out;  // "xvfb: /usr/bin/Xvfb"
-      const std::string package = owner.substr(0, owner.find(':'));
-      EXPECT_TRUE(!package.empty() &&
-                  std::regex_search(recommends, std::regex("\\b" + package + "\\b")))
-          << program << "(1) refers to " << name << "(1), from no recommended package: " << owner;
-    }
-  }
-  // No path of the build machine in any installed file.
-  for (const std::string& path : {std::string(BUILD_DIR), std::string(SOURCE_DIR)}) {
-    const harness::RunResult grep = harness::Run({"grep", "-rlF", path, root});
-    EXPECT_EQ(grep.out, "") << "files naming " << path;
-  }
-
-  // The installed tools run the viewer beside them, with nothing set.
-  const std::string bin = root + "/usr/bin/";
-  const harness::RunResult rejected =
-      harness::Run({bin + "viewer-explain", "-geometry"}, 30, {"VIEWER_BINARY"});
-  EXPECT_NE(rejected.err.find("freeglut (" + bin + "viewer)"), std::string::npos) << rejected.err;
-  const harness::RunResult explained =
-      harness::Run({bin + "viewer-explain", "4"}, 30, {"VIEWER_BINARY"});
-  EXPECT_EQ(explained.status, 0) << explained.err;
-  EXPECT_NE(explained.out.find("Every one of the 15 vertices lies outside the far plane"),
-            std::string::npos);
-  if (!VIEWER_ATLAS) return;
-
-  // The atlas and the gallery, made by the installed commands alone (no
-  // Node.js: PATH without it): every view's window and record, the page's
-  // script as bundled for the package, the contact sheet. Of the unpacked
-  // copy's list of views two are kept, one that draws and one that does not:
-  // the full list is the build tree's tests' (the same scripts), and this
-  // test is about the commands as installed.
-  {
-    std::ofstream views(root + "/usr/share/viewer/views.txt");
-    views << "7 8\n";
-  }
-  const std::vector<std::string> no_node = {"VIEWER_BINARY", "PATH=" + bin + ":/usr/bin:/bin"};
-  const std::string atlas = out + "/atlas";
-  const harness::RunResult made = harness::Run({bin + "viewer-atlas", atlas}, 120, no_node);
-  ASSERT_EQ(made.status, 0) << made.out << made.err;
-  std::ifstream page(atlas + "/index.html");
-  const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
-  const std::string open = "<script type=\"application/json\" id=\"atlas-data\">";
-  const size_t begin = html.find(open) + open.size();
-  const nlohmann::json data =
-      nlohmann::json::parse(html.substr(begin, html.find("</script>", begin) - begin));
-  ASSERT_EQ(data.at("views").size(), 2U);
-  for (const nlohmann::json& view : data.at("views")) {
-    EXPECT_TRUE(view.at("error").is_null()) << view.at("error");
-    EXPECT_EQ(ReadPng(atlas + "/" + view.at("picture").get<std::string>()).width, 800);
-    EXPECT_EQ(view.at("record").at("view"), view.at("view"));
-  }
-  EXPECT_EQ(
-      harness::Run({"cmp", atlas + "/atlas.js", root + "/usr/share/viewer/atlas/atlas.js"}).status,
-      0);
-  const std::string gallery = out + "/gallery";
-  const harness::RunResult sheet = harness::Run({bin + "viewer-gallery", gallery}, 120, no_node);
-  ASSERT_EQ(sheet.status, 0) << sheet.out << sheet.err;
-  EXPECT_GT(ReadPng(gallery + "/gallery.png").width, 800);
-  EXPECT_EQ(ReadPng(gallery + "/world-7.png").width, 800);
-  // Their command lines, as the other tools'.
-  for (const std::string command : {"viewer-atlas", "viewer-gallery"}) {
-    const harness::RunResult help = harness::Run({bin + command, "--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: " + command + " [DIR]\n", 0), 0U) << help.out;
-    EXPECT_EQ(harness::Run({bin + command, "--version"}).out, command + " (viewer) 1.0\n");
-    const harness::RunResult bogus = harness::Run({bin + command, "--bogus"});
-    EXPECT_EQ(bogus.status, 2);
-    EXPECT_EQ(bogus.err, command + ": unknown option '--bogus'\nusage: " + command + " [DIR]\n");
-  }
-}
 
 }  // namespace
