@@ -30,6 +30,85 @@ function rangeOf(field, kind, value) {
 // ("-" on the way to -0.4 is no error).
 const UNFINISHED = /^[+-]?\.?$|^[+-]?(\d+\.?\d*|\.\d+)[eE][+-]?$/;
 
+// To the clipboard where the browser lets the page write it, else by the
+// older command on a selection; either way the line `copied` says which.
+async function copyText(copied, text, what) {
+  // The line speaks of this click only, not of an earlier one.
+  copied.textContent = '';
+  try {
+    await navigator.clipboard.writeText(text);
+    copied.textContent = `Copied the ${what}.`;
+  } catch {
+    const area = el('textarea', { class: 'copy-source', 'aria-hidden': 'true' });
+    area.value = text;
+    document.body.append(area);
+    area.select();
+    const done = document.execCommand('copy');
+    area.remove();
+    copied.textContent = done ? `Copied the ${what}.` : `This browser lets the page copy nothing: select the ${what} and copy it.`;
+  }
+}
+
+// The focus put on a control, scrolled into sight if it is not once the
+// change that moved it has been laid out (before the next frame).
+function keep(control) {
+  control.focus({ preventScroll: true });
+  requestAnimationFrame(() => control.isConnected && control.scrollIntoView({ block: 'nearest' }));
+}
+
+// One value of a projection of `kind` or of the camera: its label, a
+// number field, a slider, and the line that says what is wrong with it.
+function valueRow(handlers, idPrefix, kind, key, label, value) {
+  const { min, max, step } = rangeOf(key, kind, value);
+  const id = `${idPrefix}-${key.replace('.', '-')}`;
+  const problem = el('span', { class: 'problem', 'data-for': key, role: 'status', id: `${id}-problem` });
+  // The label names the field, and its message describes it.
+  const text = el('input', { type: 'text', inputmode: 'decimal', class: 'value', id, 'data-field': key, value: String(value), 'aria-describedby': problem.id, size: '9' });
+  const slider = el('input', { type: 'range', min: String(min), max: String(max), step: String(step), value: String(value), 'data-field': key, 'aria-label': `${label} slider`, 'aria-valuetext': `${label} ${value}` });
+  // The text last judged: leaving the field judges only what typing left
+  // unjudged, so that a blur changes nothing already in force.
+  let judged = text.value;
+  const judge = () => {
+    judged = text.value;
+    const read = parseNumber(text.value);
+    if (!read.error) {
+      slider.value = String(read.value);
+      slider.setAttribute('aria-valuetext', `${label} ${read.value}`);
+    }
+    handlers.changed(key, text);
+  };
+  text.addEventListener('input', () => {
+    if (!UNFINISHED.test(text.value.trim())) judge();
+  });
+  text.addEventListener('change', () => {
+    if (text.value !== judged) judge();
+  });
+  slider.addEventListener('input', () => {
+    text.value = slider.value;
+    slider.setAttribute('aria-valuetext', `${label} ${slider.value}`);
+    handlers.changed(key, slider);
+  });
+  return el('div', { class: 'try-row' }, el('label', { class: 'try-label', for: id, text: label }), text, slider, problem);
+}
+
+// The kinds a projection of each kind switches to, and what each button
+// says.
+const SWITCHES = { persp: ['ortho', 'frustum'], ortho: ['persp', 'frustum'], frustum: ['persp', 'ortho'] };
+const SWITCH_WORDS = {
+  persp: 'Switch to gluPerspective: the matched frustum',
+  ortho: 'Switch to glOrtho: the matched box',
+  frustum: 'Switch to glFrustum: the matched general frustum (asymmetric allowed)',
+};
+
+// The switch buttons of a projection of kind `current`.
+function switchButtonsFrom(current, handlers) {
+  return SWITCHES[current].map((to, i) => {
+    const button = el('button', { type: 'button', class: i === 0 ? 'switch' : 'switch switch-other', 'data-kind': to, text: SWITCH_WORDS[to] });
+    button.addEventListener('click', () => handlers.switched(to));
+    return button;
+  });
+}
+
 // handlers: changed(key) after a value changed, switched(kind) for a switch
 // to another kind, reset() for the reset button. idPrefix makes the ids of
 // the panel's fields unique on the page.
@@ -49,26 +128,8 @@ export function createTryPanel(handlers, idPrefix = 'try') {
   const copyLink = el('button', { type: 'button', class: 'copy-link', text: 'Copy link' });
   const copyRow = el('button', { type: 'button', class: 'copy-row', text: 'Copy row' });
   const copied = el('span', { class: 'note copied', role: 'status' });
-  // To the clipboard where the browser lets the page write it, else by the
-  // older command on a selection; either way the line beside says which.
-  const copy = async (text, what) => {
-    // The line speaks of this click only, not of an earlier one.
-    copied.textContent = '';
-    try {
-      await navigator.clipboard.writeText(text);
-      copied.textContent = `Copied the ${what}.`;
-    } catch {
-      const area = el('textarea', { class: 'copy-source', 'aria-hidden': 'true' });
-      area.value = text;
-      document.body.append(area);
-      area.select();
-      const done = document.execCommand('copy');
-      area.remove();
-      copied.textContent = done ? `Copied the ${what}.` : `This browser lets the page copy nothing: select the ${what} and copy it.`;
-    }
-  };
-  copyLink.addEventListener('click', () => copy(location.href, 'link'));
-  copyRow.addEventListener('click', () => copy(row.textContent, 'row'));
+  copyLink.addEventListener('click', () => copyText(copied, location.href, 'link'));
+  copyRow.addEventListener('click', () => copyText(copied, row.textContent, 'row'));
   const element = el('div', { class: 'try', role: 'group', 'aria-label': 'Try other values' });
   const heading = el('h3', { text: 'Try other values', tabindex: '-1' });
   let current = 'persp';
@@ -76,48 +137,6 @@ export function createTryPanel(handlers, idPrefix = 'try') {
     switchNote.textContent = '';
     handlers.reset();
   });
-
-  // The focus put on a control, scrolled into sight if it is not once the
-  // change that moved it has been laid out (before the next frame).
-  const keep = (control) => {
-    control.focus({ preventScroll: true });
-    requestAnimationFrame(() => control.isConnected && control.scrollIntoView({ block: 'nearest' }));
-  };
-
-  // One value: its label, a number field, a slider, and the line that says
-  // what is wrong with it.
-  const valueRow = (key, label, value) => {
-    const { min, max, step } = rangeOf(key, current, value);
-    const id = `${idPrefix}-${key.replace('.', '-')}`;
-    const problem = el('span', { class: 'problem', 'data-for': key, role: 'status', id: `${id}-problem` });
-    // The label names the field, and its message describes it.
-    const text = el('input', { type: 'text', inputmode: 'decimal', class: 'value', id, 'data-field': key, value: String(value), 'aria-describedby': problem.id, size: '9' });
-    const slider = el('input', { type: 'range', min: String(min), max: String(max), step: String(step), value: String(value), 'data-field': key, 'aria-label': `${label} slider`, 'aria-valuetext': `${label} ${value}` });
-    // The text last judged: leaving the field judges only what typing left
-    // unjudged, so that a blur changes nothing already in force.
-    let judged = text.value;
-    const judge = () => {
-      judged = text.value;
-      const read = parseNumber(text.value);
-      if (!read.error) {
-        slider.value = String(read.value);
-        slider.setAttribute('aria-valuetext', `${label} ${read.value}`);
-      }
-      handlers.changed(key, text);
-    };
-    text.addEventListener('input', () => {
-      if (!UNFINISHED.test(text.value.trim())) judge();
-    });
-    text.addEventListener('change', () => {
-      if (text.value !== judged) judge();
-    });
-    slider.addEventListener('input', () => {
-      text.value = slider.value;
-      slider.setAttribute('aria-valuetext', `${label} ${slider.value}`);
-      handlers.changed(key, slider);
-    });
-    return el('div', { class: 'try-row' }, el('label', { class: 'try-label', for: id, text: label }), text, slider, problem);
-  };
 
   element.append(
     heading,
@@ -144,23 +163,11 @@ export function createTryPanel(handlers, idPrefix = 'try') {
     fill(state) {
       const focused = element.contains(document.activeElement) ? document.activeElement : null;
       current = GL.kindOf(state);
-      projectionRows.replaceChildren(...GL.fieldsOf(current).map((f) => valueRow(f, LABELS[f], state.values[f])));
-      cameraRows.replaceChildren(...GL.VECTORS.flatMap((name) => ['x', 'y', 'z'].map((axis, k) => valueRow(`${name}.${k}`, `${name} ${axis}`, state[name][k]))));
+      projectionRows.replaceChildren(...GL.fieldsOf(current).map((f) => valueRow(handlers, idPrefix, current, f, LABELS[f], state.values[f])));
+      cameraRows.replaceChildren(...GL.VECTORS.flatMap((name) => ['x', 'y', 'z'].map((axis, k) => valueRow(handlers, idPrefix, current, `${name}.${k}`, `${name} ${axis}`, state[name][k]))));
       aspect.hidden = current !== 'persp';
       kind.textContent = GL.CALL_OF_KIND[current];
-      const others = { persp: ['ortho', 'frustum'], ortho: ['persp', 'frustum'], frustum: ['persp', 'ortho'] }[current];
-      const words = {
-        persp: 'Switch to gluPerspective: the matched frustum',
-        ortho: 'Switch to glOrtho: the matched box',
-        frustum: 'Switch to glFrustum: the matched general frustum (asymmetric allowed)',
-      };
-      switchButtons.replaceChildren(
-        ...others.map((to, i) => {
-          const button = el('button', { type: 'button', class: i === 0 ? 'switch' : 'switch switch-other', 'data-kind': to, text: words[to] });
-          button.addEventListener('click', () => handlers.switched(to));
-          return button;
-        }),
-      );
+      switchButtons.replaceChildren(...switchButtonsFrom(current, handlers));
       if (focused && !focused.isConnected) {
         const kind = focused.classList.contains('value') ? 'input.value' : 'input[type="range"]';
         const field = focused.dataset.field ? element.querySelector(`${kind}[data-field="${focused.dataset.field}"]`) : null;
