@@ -110,8 +110,8 @@ function setTried(s, state, linkNotes = []) {
 }
 
 // The facts handed to every block. A table is filled while open, and when
-// next opened otherwise; warming fills every one, and leaves the lesson,
-// the real outside view and the preview alone.
+// next opened otherwise. Warming up leaves the lesson, the real outside
+// view and the preview alone.
 function render(s, facts = s.facts) {
   const warming = facts !== s.facts;
   const b = s.blocks;
@@ -122,7 +122,7 @@ function render(s, facts = s.facts) {
   b.frustumNote.hidden = b.frustumNote.textContent === '';
   b.workspace.classList.toggle('trying', facts.tried);
   for (const [name, table] of Object.entries(b.tables)) {
-    if (table.element.open || warming) fill(s, name, facts);
+    if (table.element.open) fill(s, name, facts);
     else b.stale.add(name);
   }
   if (warming) {
