@@ -552,3 +552,44 @@ test("a hidden vertex's words give its sample pixel and why the other primitive 
   }
   assert.deepEqual([...seen].sort(), ['end on', 'same depth', 'wins', 'wins, reversed']);
 });
+
+test("a link's escapes are decoded as decodeURIComponent decodes them, a malformed one found without it; notes said once, cut on whole characters", async () => {
+  const { decoded, merged, shown } = await import('../learn/atlas/model/link_text.js');
+  // Seeded random parts of escapes (valid, truncated, overlong, surrogate,
+  // past U+10FFFF), letters and a stray %, against the platform's decoder.
+  let seed = 7;
+  const next = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
+  const pieces = ['a', '%41', '%E2%82%AC', '%E2%82', '%C0%AF', '%ED%A0%80', '%F4%90%80%80', '%F0%9F%98%80', '%', '%Z', '%4', '%c3%a9', '%80', '%FF'];
+  for (let i = 0; i < 2000; ++i) {
+    const text = Array.from({ length: 1 + Math.floor(next() * 4) }, () => pieces[Math.floor(next() * pieces.length)]).join('');
+    let want;
+    try {
+      want = decodeURIComponent(text);
+    } catch {
+      want = null;
+    }
+    assert.equal(decoded(text), want, text);
+  }
+  const emoji = `${'x'.repeat(39)}\u{1F600}tail`;
+  assert.equal(shown(emoji), `${'x'.repeat(39)}\u2026`, 'no half of a surrogate pair');
+  assert.deepEqual(merged(['a.', 'b.', 'a.']), ['a (2 times).', 'b.']);
+  const { notes } = Setting.stateFromQuery(Array.from({ length: 20000 }, () => 'a=%Z').join('&'), PRESETS[1]);
+  assert.deepEqual(notes, ['\u201ca=%Z\u201d dropped: a malformed % escape (20000 times).']);
+});
+
+test("the lesson's done= is read as every other key: a part given again, or what is not a step, is named", async () => {
+  const Lesson = await import('../learn/atlas/model/lesson_steps.js');
+  const cases = [
+    [['done=1.3'], [1, 3], []],
+    [['done=1', 'done=2', 'done=3'], [1], [/^done is given 3 times: only the first, “done=1”, is read\.$/]],
+    [['done=<img src=x>.1.99.-1.1e1.3'], [1, 3], [/^“<img src=x>”, “99”, “-1” and “1e1” in done= are not read: done lists the steps done, 1 to 8, between dots\.$/]],
+    [['done=%Z.1'], [], [/^“done=%Z.1” dropped: a malformed % escape\.$/]],
+    [['done=a.b.c.d.e.2'], [2], [/^“a”, “b”, “c” and 2 more in done= are not read/]],
+  ];
+  for (const [parts, done, notes] of cases) {
+    const read = Lesson.doneFrom(parts);
+    assert.deepEqual(read.done, done, parts.join('&'));
+    assert.equal(read.notes.length, notes.length, read.notes.join(' '));
+    notes.forEach((pattern, i) => assert.match(read.notes[i], pattern));
+  }
+});

@@ -10,6 +10,7 @@ import { DEPTH_STEPS } from './depth.js';
 import { callsOf, lookAtRotation } from './pipeline.js';
 import { fmt, tuple } from './numbers.js';
 import * as Setting from './setting.js';
+import { decoded, merged, shown } from './link_text.js';
 import { verdictTally } from './verdicts.js';
 import { norm, sub } from './vec.js';
 import {
@@ -344,6 +345,24 @@ export function doneOf(text) {
   const steps = new Set();
   for (const part of String(text ?? '').split('.')) if (/^\d{1,2}$/.test(part) && stepOf(Number(part))) steps.add(Number(part));
   return [...steps].sort((a, b) => a - b);
+}
+// The steps done that a link's done= parts give, with a note on what of
+// them is not read: a part given again, a malformed escape, or anything
+// between the dots that is not a step's number.
+export function doneFrom(parts) {
+  const notes = [];
+  if (parts.length > 1) notes.push(`done is given ${parts.length} times: only the first, \u201c${shown(parts[0])}\u201d, is read.`);
+  if (!parts.length) return { done: [], notes };
+  const text = decoded(parts[0].slice('done='.length));
+  if (text === null) return { done: [], notes: [...notes, `\u201c${shown(parts[0])}\u201d dropped: a malformed % escape.`] };
+  const unread = merged(text.split('.').filter((part) => part !== '' && !(/^\d{1,2}$/.test(part) && stepOf(Number(part)))).map((part) => `\u201c${shown(part)}\u201d`));
+  if (unread.length) {
+    // A few of them by name, the rest counted.
+    const named = unread.length > 4 ? [...unread.slice(0, 3), `${unread.length - 3} more`] : unread;
+    const list = named.length > 1 ? `${named.slice(0, -1).join(', ')} and ${named.at(-1)}` : named[0];
+    notes.push(`${list} in done= ${unread.length > 1 ? 'are' : 'is'} not read: done lists the steps done, 1 to ${STEPS.length}, between dots.`);
+  }
+  return { done: doneOf(text), notes };
 }
 export const doneText = (steps) => [...new Set(steps)].sort((a, b) => a - b).join('.');
 // A step's address: lesson-N, then the steps done and any tried values.

@@ -3,6 +3,7 @@
 // matched projection of the other kind, the preset row and the link that
 // hold it.
 import { ASPECT, CALL_OF_KIND, matricesOf, fieldsOf, KINDS, kindOf, lookAtRotation, VECTORS } from './pipeline.js';
+import { decoded, merged, shown } from './link_text.js';
 import { fmt, literal, parseNumber } from './numbers.js';
 import { cornersOf } from './outside_geometry.js';
 import { cross, dot, norm, sub } from './vec.js';
@@ -224,15 +225,6 @@ export function fragmentOf(view, state) {
   return `view-${view}?${parts.join('&')}`;
 }
 
-const shown = (text) => (text.length > 40 ? `${text.slice(0, 40)}\u2026` : text);
-
-function decoded(text) {
-  try {
-    return decodeURIComponent(text);
-  } catch {
-    return null;
-  }
-}
 
 // At most this many notes about a link, and at most this many characters
 // of them in all: a long link must not bury the page under its notes.
@@ -264,7 +256,7 @@ export function stateFromQuery(query, base) {
   // A dropped value's field keeps the value said beside it, unless the
   // whole link falls back to the recorded setting.
   const notes = read.notes.map((note) => (typeof note === 'string' ? note : read.last ? note.text : `${note.text.replace(/\.$/, '')}; ${note.stays}`));
-  return { state: read.state, notes: [...capped(notes), ...(read.last ? [read.last] : [])] };
+  return { state: read.state, notes: [...capped(merged(notes)), ...(read.last ? [read.last] : [])] };
 }
 
 // What a field (fovy, right) or a vector (eye) keeps when its part of a

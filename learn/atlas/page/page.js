@@ -7,6 +7,7 @@ import { createComparison } from './comparison.js';
 import { createDrawing } from './drawing.js';
 import { el, viewName } from './elements.js';
 import { computed, recordedFacts } from '../model/facts.js';
+import { decoded, shown } from '../model/link_text.js';
 import { alikeWords, viewLabel } from '../model/view_words.js';
 import * as Setting from '../model/setting.js';
 import * as Lesson from '../model/lesson_steps.js';
@@ -109,17 +110,6 @@ const lessonPanel = createLessonPanel(recordings);
 const routeNote = el('p', { class: 'link-note route-note', role: 'status', hidden: '' });
 main.prepend(routeNote);
 
-function decoded(text) {
-  try {
-    return decodeURIComponent(text);
-  } catch {
-    return null;
-  }
-}
-
-const MAX_SHOWN = 40;
-const shown = (text) => (text.length > MAX_SHOWN ? `${text.slice(0, MAX_SHOWN)}\u2026` : text);
-
 let shownKey = null; // the section on show
 
 // The section `key` on show, and the navigation's link `current` marked.
@@ -140,8 +130,7 @@ function showLesson(n, query, notes) {
   const key = `view-${step.view}`;
   const section = sectionOf(key);
   const params = query.split('&').filter((part) => part !== '');
-  const doneParam = params.find((part) => part.startsWith('done='));
-  const done = Lesson.doneOf(doneParam ? decoded(doneParam.slice('done='.length)) : '');
+  const { done, notes: doneNotes } = Lesson.doneFrom(params.filter((part) => part.startsWith('done=')));
   const values = params.filter((part) => !part.startsWith('done=')).join('&');
   routeNote.hidden = true;
   routeNote.textContent = '';
@@ -159,7 +148,7 @@ function showLesson(n, query, notes) {
     title.scrollIntoView({ block: 'nearest' });
   }
   const address = (tried) => Lesson.addressOf(n, lessonPanel.done(), tried);
-  section.arrive(values, notes, returning, { address, updated: (facts, refused) => lessonPanel.update(facts, refused) });
+  section.arrive(values, [...notes, ...doneNotes], returning, { address, updated: (facts, refused) => lessonPanel.update(facts, refused) });
 }
 
 // The address: #view-N, #view-N?try=... (a tried setting), or #compare-A-B;

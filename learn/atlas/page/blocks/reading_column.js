@@ -3,6 +3,7 @@
 // page made of the link, the summary, and which views look the same. A
 // block of a view's section.
 import { el } from '../elements.js';
+import { cutAt } from '../../model/link_text.js';
 import * as Setting from '../../model/setting.js';
 
 // The link's notes in one line: setting.js caps its own, and the page's
@@ -10,7 +11,7 @@ import * as Setting from '../../model/setting.js';
 const MAX_NOTES_TEXT = Setting.MAX_NOTES_LENGTH + 400;
 function notesText(notes) {
   const text = notes.join(' ');
-  return text.length > MAX_NOTES_TEXT ? `${text.slice(0, MAX_NOTES_TEXT)}\u2026` : text;
+  return text.length > MAX_NOTES_TEXT ? `${cutAt(text, MAX_NOTES_TEXT)}\u2026` : text;
 }
 
 // alike: which views look the same (a fact of the recording only);
