@@ -471,5 +471,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), failure.what());
     return 1;
   }
-  return 0;
+  return OutputStatus(name, 0);
 }

@@ -250,6 +250,7 @@ int main(int argc, char** argv) {
   // freeglut can fault in its exit-time teardown on Mesa: leave at once,
   // which runs no exit handler, so the scratch directory goes first.
   harness::RemoveScratch();
+  const int status = OutputStatus(name, ok ? 0 : 1);
   std::fflush(nullptr);
-  std::_Exit(ok ? 0 : 1);
+  std::_Exit(status);
 }

@@ -66,6 +66,10 @@ const std::string kExplainUsage = "usage: viewer-explain VIEW [--json] [--window
 const std::string kWorldviewUsage =
     "usage: viewer-worldview VIEW OUT.png [--window WINDOW.png] [--caption CAPTION.txt]";
 
+// A tool run with its standard output on a full disk, or closed.
+const std::string kToFull = "exec \"$0\" \"$@\" >/dev/full";
+const std::string kToClosed = "exec \"$0\" \"$@\" >&-";
+
 const std::string kGeometry =
     "the viewer exited with status 1: freeglut (VIEWER): -geometry parameter must be followed by "
     "window geometry settings";
@@ -140,6 +144,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     2,
                     "viewer-explain: --window needs a file name\n" + kExplainUsage},
+        // What a tool prints must reach its standard output: a full disk
+        // or a closed descriptor is said, and fails.
+        ToolFailure{"ExplainToAFullDisk",
+                    {"bash", "-c", kToFull, EXPLAIN, "2"},
+                    "",
+                    1,
+                    "viewer-explain: cannot write the standard output: No space left on device"},
+        ToolFailure{"ExplainJsonToAClosedOutput",
+                    {"bash", "-c", kToClosed, EXPLAIN, "2", "--json"},
+                    "",
+                    1,
+                    "viewer-explain: cannot write the standard output: Bad file descriptor"},
+        ToolFailure{"ExplainHelpToAFullDisk",
+                    {"bash", "-c", kToFull, EXPLAIN, "--help"},
+                    "",
+                    1,
+                    "viewer-explain: cannot write the standard output: No space left on device"},
+        ToolFailure{"WorldviewToAFullDisk",
+                    {"bash", "-c", kToFull, WORLDVIEW, "1", "OUT.png"},
+                    "",
+                    1,
+                    "viewer-worldview: cannot write the standard output: No space left on device"},
         ToolFailure{"GalleryStopsAtTheFirstFailingView",
                     {"bash", GALLERY_SH, "BUILD", "OUT"},
                     "apitrace",

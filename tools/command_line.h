@@ -23,6 +23,13 @@ struct CommandLine {
 // Otherwise returns -1, and the tool reads its arguments itself.
 int HelpOrVersion(const CommandLine& command, int argc, char** argv);
 
+// The status a tool ends with once its standard output is flushed and
+// closed: `status` when everything written reached it, else 1, after one
+// line on stderr that the standard output cannot be written and why (a full
+// disk, a closed descriptor). A reader that left early (EPIPE, as under
+// `| head`) ends it quietly, as Unix tools do.
+int OutputStatus(const std::string& tool, int status);
+
 // Says in one line on stderr what is wrong (e.g. "unknown option '--bogus'"),
 // then the usage; returns 2, the status for wrong usage.
 int WrongUsage(const CommandLine& command, const std::string& problem);
