@@ -42,12 +42,35 @@ for file in index.html atlas.js; do
   [[ -r $page/$file ]] || fail "cannot read $page/$file: the page's $file is missing"
 done
 
-scratch=$(mktemp -d)
-# Runs still going when we are stopped are stopped too; each removes its own
-# scratch directory on SIGTERM.
-trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$scratch"' EXIT
+scratch=
+# Runs still going when we are stopped are stopped too, each with what it
+# started (timeout runs explain in a process group of its own, which a
+# terminal's Ctrl-C does not reach; it hands SIGTERM on to explain, which
+# removes its own scratch directory); then ours goes.
+stop_runs() {
+  # A second signal (the caller's TERM after the terminal's INT) must not
+  # cut this short.
+  trap '' INT TERM HUP
+  local runs
+  runs=$(jobs -p | paste -sd, -)
+  if [[ -n $runs ]]; then
+    pkill -TERM -P "$runs" 2>/dev/null || true
+    # explain ends what it started and removes its scratch directory within
+    # a second or two: its end is waited for, up to 10 s.
+    for ((tenths = 0; tenths < 100; ++tenths)); do
+      pgrep -P "$runs" >/dev/null || break
+      sleep 0.1
+    done
+    kill ${runs//,/ } 2>/dev/null || true
+  fi
+  wait
+  [[ -z $scratch ]] || rm -rf "$scratch"
+}
+trap stop_runs EXIT
 trap 'exit 143' TERM HUP
 trap 'exit 130' INT
+# Made once the traps stand, so that a stop at any moment removes it.
+scratch=$(mktemp -d)
 
 # Each run mostly waits on its X server and viewer: more runs than cores.
 jobs=$(($(nproc) * 2))

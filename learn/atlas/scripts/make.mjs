@@ -21,23 +21,37 @@ if (!build || !out || process.argv.length > 4) {
   process.exit(2);
 }
 
-const page = fs.mkdtempSync(path.join(os.tmpdir(), 'atlas-page-'));
+let page;
+try {
+  page = fs.mkdtempSync(path.join(os.tmpdir(), 'atlas-page-'));
+} catch (error) {
+  console.error(`atlas: cannot make a scratch folder in ${os.tmpdir()}: ${error.code === 'ENOENT' ? 'no such directory' : error.message} (set TMPDIR to a folder that can be written)`);
+  process.exit(1);
+}
 const cleanUp = () => fs.rmSync(page, { recursive: true, force: true });
 let status = 1;
+let stopped = null; // the status of a stop by a signal, once one came
+let child = null;
+// Stopped, we stop atlas.sh, which stops its recordings, and wait for it
+// before removing the scratch folder and leaving.
+for (const [signal, code] of [['SIGINT', 130], ['SIGTERM', 143], ['SIGHUP', 129]]) {
+  process.on(signal, () => {
+    stopped ??= code;
+    if (child && child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+    else {
+      cleanUp();
+      process.exit(stopped);
+    }
+  });
+}
 try {
   fs.copyFileSync(path.join(here, '..', 'index.html'), path.join(page, 'index.html'));
   await bundle(path.join(page, 'atlas.js'));
-  const child = spawn('bash', [path.join(here, '..', '..', 'atlas.sh'), path.join(build, 'viewer-explain'), page, out], { stdio: 'inherit' });
-  // Stopped, we stop atlas.sh, which stops its recordings.
-  for (const [signal, code] of [['SIGINT', 130], ['SIGTERM', 143], ['SIGHUP', 129]]) {
-    process.on(signal, () => {
-      child.kill('SIGTERM');
-      cleanUp();
-      process.exit(code);
-    });
+  if (stopped === null) {
+    child = spawn('bash', [path.join(here, '..', '..', 'atlas.sh'), path.join(build, 'viewer-explain'), page, out], { stdio: 'inherit' });
+    status = await new Promise((resolve) => child.on('close', (code, signal) => resolve(code ?? (signal ? 1 : 0))));
   }
-  status = await new Promise((resolve) => child.on('close', (code, signal) => resolve(code ?? (signal ? 1 : 0))));
 } finally {
   cleanUp();
 }
-process.exit(status);
+process.exit(stopped ?? status);
