@@ -326,6 +326,12 @@ test('a folder with other files keeps them; a view that fails is said on the pag
   const refused = await run(process.execPath, [make, build, blocked]).then(() => ({ code: 0 }), (error) => error);
   assert.equal(refused.code, 1);
   assert.match(refused.stderr, /^atlas: cannot write .*notes\.txt\/atlas: .+\n$/);
+
+  // A TMPDIR that does not exist: one line that says so, status 1.
+  const lost = await run(process.execPath, [make, build, path.join(scratch, 'no-tmp-atlas')], { env: { ...process.env, TMPDIR: path.join(scratch, 'no-such-tmp') } }).then(() => ({ code: 0 }), (error) => error);
+  assert.equal(lost.code, 1);
+  assert.match(lost.stderr, /^atlas: cannot make a scratch folder in .*no-such-tmp: no such directory \(set TMPDIR to a folder that can be written\)\n$/);
+  assert.equal(fs.existsSync(path.join(scratch, 'no-tmp-atlas')), false);
 });
 
 
