@@ -53,3 +53,26 @@ test('views 1 and 2, whose vertices lie on pixels their primitives cover, are dr
     assert.doesNotMatch(facts.depth.paragraph, /not drawn/);
   }
 });
+
+test('the comparison says so when clipping keeps nothing of the whole scene, or all of it again, not only of its first line', () => {
+  const facts = (view) => triedFacts(PRESETS[view], SCENE, view);
+  const cases = [
+    ['2', '4', /clipping leaves nothing of any of the 6 lines and triangles now, where it kept something of 6\.$/],
+    ['4', '3', /clipping keeps something of 6 of the 6 lines and triangles now, where it kept nothing\.$/],
+  ];
+  for (const [a, b, said] of cases) {
+    const words = comparisonWords(facts(a), facts(b), `view ${a}`, `view ${b}`).join(' ');
+    assert.match(words, said, words);
+    assert.doesNotMatch(words, /the x axis/, words);
+  }
+});
+
+test("the lesson's field-of-view solution leaves the apex inside the view volume, on the top edge", async () => {
+  const Lesson = await import('../learn/atlas/model/lesson_steps.js');
+  const n = Lesson.STEPS.findIndex((step) => /field of view scales/.test(step.title)) + 1;
+  const recorded = triedFacts(ONE, SCENE, '1');
+  const { state } = Lesson.solutionOf(Lesson.stepOf(n), Lesson.contextOf(recorded, recorded, new Map()));
+  const apex = triedFacts(state, SCENE, '1').vertices[8];
+  assert.ok(apex.inside, `vertex 9 at fovy ${state.values.fovy}: ${apex.cell}`);
+  assert.ok(600 - apex.window[1] < 1, `vertex 9 at y = ${apex.window[1]}`);
+});

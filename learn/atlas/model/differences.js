@@ -4,7 +4,7 @@
 // here: node --test runs this module.
 import { fmt, tuple } from './numbers.js';
 import { sameCamera, sameProjection } from './setting.js';
-import { keptChange, verdictChange } from './verdicts.js';
+import { keptChange, verdictChange, wholeSceneChange } from './verdicts.js';
 import { norm, sub } from './vec.js';
 
 const radians = (deg) => (deg * Math.PI) / 180;
@@ -27,6 +27,10 @@ export function pictureChange(a, b) {
   const close = (p, q) => p.every((x, k) => Math.abs(x - q[k]) <= 1e-3);
   const pa = a.primitives;
   const pb = b.primitives;
+  // Everything gone, or everything come back, is said as such, not by the
+  // first primitive that went.
+  const [keptA, keptB] = [pa, pb].map((ps) => ps.filter((p) => p.points.length).length);
+  if (keptA !== keptB && (keptA === 0 || keptB === 0)) return wholeSceneChange(keptA, keptB, pa.length);
   for (let i = 0; i < pa.length; ++i) {
     const [was, now] = [pa[i].points, pb[i].points];
     if (was.length !== now.length) return keptChange(pa[i].name, was.length, now.length);

@@ -91,7 +91,7 @@ function boxCheck(c) {
   const moved = c.state.eye.some((x, k) => x !== c.recorded.eye[k]);
   if (!moved) return { done: false, said: `The eye is where view 2 put it, ${tuple(c.recorded.eye)}: move it.` };
   const change = pictureChange(c.recordedFacts, c.facts);
-  if (!change) return { done: true, said: `The eye is at ${tuple(c.state.eye)} and the window is view 2\u2019s: what clipping keeps of every line and triangle lies at the same pixels, and every vertex keeps its verdict (${verdictTally(c.facts.vertices)}).` };
+  if (!change) return { done: true, said: `The eye is at ${tuple(c.state.eye)} and the window is view 2\u2019s: what clipping keeps of every line and triangle lies at the same pixels, and so does every vertex the window shows (here ${verdictTally(c.facts.vertices)}).` };
   // Why: off the line of sight, or on it but with the scene now across
   // near or far.
   const depths = depthsOf(c.facts);
@@ -208,7 +208,9 @@ const FOVY_HINT = 'A smaller field of view draws everything larger, so the apex 
 // The field of view changes no eye coordinate: the recording's apex gives it.
 function fovySolution(c) {
   const apex = c.recordedFacts.vertices[APEX - 1];
-  return withValues(c.recorded, { fovy: Number(degrees(2 * Math.atan(apex.eye[1] / -apex.eye[2])).toFixed(2)) });
+  // Rounded up to a hundredth of a degree: a field of view a little wider
+  // than the exact one keeps the apex just inside the top plane.
+  return withValues(c.recorded, { fovy: Math.ceil(degrees(2 * Math.atan(apex.eye[1] / -apex.eye[2])) * 100) / 100 });
 }
 
 // ---- 6. The near plane spends the depth buffer --------------------------------------

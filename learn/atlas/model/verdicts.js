@@ -115,6 +115,13 @@ export function keptChange(name, was, now) {
   return `clipping leaves the ${name} ${now} corners, not ${was}`;
 }
 
+// When clipping keeps nothing of any primitive in one of two settings:
+// `was` and `now` primitives kept something, of `total`.
+export function wholeSceneChange(was, now, total) {
+  if (now === 0) return `clipping leaves nothing of any of the ${total} lines and triangles now, where it kept something of ${was}`;
+  return `clipping keeps something of ${now} of the ${total} lines and triangles now, where it kept nothing`;
+}
+
 // What a vertex of the scene is, in words: an axis's origin or far end (the
 // axis by its colour), or a triangle's corner (the triangle by its colour,
 // the corner by where it lies in it).
