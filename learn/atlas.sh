@@ -43,29 +43,9 @@ for file in index.html atlas.js; do
 done
 
 scratch=
-# Runs still going when we are stopped are stopped too, each with what it
-# started (timeout runs explain in a process group of its own, which a
-# terminal's Ctrl-C does not reach; it hands SIGTERM on to explain, which
-# removes its own scratch directory); then ours goes.
-stop_runs() {
-  # A second signal (the caller's TERM after the terminal's INT) must not
-  # cut this short.
-  trap '' INT TERM HUP
-  local runs
-  runs=$(jobs -p | paste -sd, -)
-  if [[ -n $runs ]]; then
-    pkill -TERM -P "$runs" 2>/dev/null || true
-    # explain ends what it started and removes its scratch directory within
-    # a second or two: its end is waited for, up to 10 s.
-    for ((tenths = 0; tenths < 100; ++tenths)); do
-      pgrep -P "$runs" >/dev/null || break
-      sleep 0.1
-    done
-    kill ${runs//,/ } 2>/dev/null || true
-  fi
-  wait
-  [[ -z $scratch ]] || rm -rf "$scratch"
-}
+# Runs still going when we are stopped are stopped too, and waited for.
+# shellcheck source=learn/stop_runs.sh
+. "$here/stop_runs.sh"
 trap stop_runs EXIT
 trap 'exit 143' TERM HUP
 trap 'exit 130' INT

@@ -13,12 +13,15 @@ out=$2
 mkdir -p "$out"
 # The views, from learn/views.txt beside this script.
 read -ra views <<<"$(grep -v '^#' "$(dirname "$0")/views.txt" | tr '\n' ' ')"
-scratch=$(mktemp -d)
-# Runs still going when the gallery is stopped are stopped too; each removes
-# its own scratch directory on SIGTERM.
-trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$scratch"' EXIT
+# Runs still going when the gallery is stopped are stopped too, and waited
+# for; the traps stand before the scratch directory is made.
+scratch=
+# shellcheck source=learn/stop_runs.sh
+. "$(dirname "$0")/stop_runs.sh"
+trap stop_runs EXIT
 trap 'exit 143' TERM HUP
 trap 'exit 130' INT
+scratch=$(mktemp -d)
 
 # Each run mostly waits on the X server and the viewer: run more than one a
 # core. After the first failure no further run starts; those under way are
@@ -30,10 +33,21 @@ record() {
     --caption "$scratch/caption-$1.txt" >/dev/null 2>"$scratch/error-$1"
 }
 failed=0
+# A run ended by a signal (a Ctrl-C reaches every run of the terminal's
+# process group before this shell) stops the gallery with that signal's
+# status, not as a failed view.
+stopped=0
+ended() {
+  local status=$1
+  ((status == 0)) && return
+  failed=1
+  ((status == 130 || status == 143 || status == 129)) && stopped=$status
+  return 0
+}
 running=0
 for v in "${views[@]}"; do
   if ((running >= jobs)); then
-    wait -n || failed=1
+    wait -n && ended 0 || ended $?
     running=$((running - 1))
   fi
   ((failed)) && break
@@ -41,9 +55,10 @@ for v in "${views[@]}"; do
   running=$((running + 1))
 done
 while ((running > 0)); do
-  wait -n || failed=1
+  wait -n && ended 0 || ended $?
   running=$((running - 1))
 done
+((stopped == 0)) || exit "$stopped"
 if ((failed)); then
   for v in "${views[@]}"; do
     if [[ -s "$scratch/error-$v" ]]; then

@@ -120,12 +120,22 @@ std::string ScratchDir() {
     const char* tmpdir = std::getenv("TMPDIR");
     std::string pattern = (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/tmp";
     pattern += "/viewer-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw Failure("cannot make a scratch directory in " + pattern.substr(0, pattern.size() - 14) +
-                    ": " + std::strerror(errno));
-    }
-    if (pattern.size() < sizeof scratch_path) {
+    // A stop between making the directory and naming it for the signal
+    // handler would leave it behind: the stop waits until it is named.
+    sigset_t stops;
+    sigset_t before;
+    sigemptyset(&stops);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal_number);
+    sigprocmask(SIG_BLOCK, &stops, &before);
+    const bool made = mkdtemp(pattern.data()) != nullptr;
+    const int error = errno;
+    if (made && pattern.size() < sizeof scratch_path) {
       std::memcpy(scratch_path, pattern.c_str(), pattern.size() + 1);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (!made) {
+      throw Failure("cannot make a scratch directory in " + pattern.substr(0, pattern.size() - 14) +
+                    ": " + std::strerror(error));
     }
     return pattern;
   }();
@@ -198,7 +208,10 @@ void RemoveScratch() {
 void CleanUpOnSignals() {
   struct sigaction action {};
   action.sa_handler = OnSignal;
+  // A second stop (a TERM after a Ctrl-C) waits until the first has ended
+  // what it started: cut short, it would leave an X server unreaped.
   sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal_number);
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
 }
 
