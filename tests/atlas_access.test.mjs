@@ -243,9 +243,17 @@ test('a phone: the window in force and the outside view side by side whether or 
   const swipe = async () => {
     const box = await page.locator('#view-1 .outside canvas').boundingBox();
     const [x, y] = [box.x + box.width / 2, box.y + box.height * 0.8];
+    // The page settled first: a scroll just made may still lay out the strip.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))));
+    await page.waitForTimeout(100);
     const before = await page.evaluate(() => [window.scrollY, window.atlas.camera.position.toArray()]);
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
-    for (let k = 1; k <= 8; ++k) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x + 2 * k, y: y - 10 * k }] });
+    // A finger's pace, a move a frame, so that a loaded machine sees a
+    // swipe and not a jump.
+    for (let k = 1; k <= 8; ++k) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x + 2 * k, y: y - 10 * k }] });
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done())));
+    }
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     await page.waitForTimeout(200);
     const after = await page.evaluate(() => [window.scrollY, window.atlas.camera.position.toArray()]);
