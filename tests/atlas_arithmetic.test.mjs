@@ -11,6 +11,7 @@ import { test } from 'node:test';
 import { fmt, parseNumber } from '../learn/atlas/model/numbers.js';
 import * as Outside from '../learn/atlas/model/outside_geometry.js';
 import * as GL from '../learn/atlas/model/pipeline.js';
+import { stepsOf } from '../learn/atlas/model/vertex_steps.js';
 import * as Setting from '../learn/atlas/model/setting.js';
 import { expectedModelview, expectedProjection, expectedVolume, planesOf, PRESETS, SCENE, sub, dot, times } from './atlas_expected.mjs';
 
@@ -279,7 +280,7 @@ test('the outside view stands on the camera\'s side: what is right in the window
 
 test("a vertex's steps put its own numbers into each formula, and name the plane it fails", () => {
   const one = GL.factsOf(PRESETS[1], SCENE);
-  const steps = GL.stepsOf(one.vertices[1], SCENE.viewport); // the x axis's far end
+  const steps = stepsOf(one.vertices[1], SCENE.viewport); // the x axis's far end
   assert.equal(steps.length, 5);
   assert.match(steps[0], /^eye = modelview × \(world, 1\) = modelview × \(20, 0, 0, 1\) = \(18\.9737, -6\.67424, -45\.2267, 1\)$/);
   assert.match(steps[1], /^clip = projection × eye = \(39\.0973, -18\.3373, 43\.2857, 45\.2267\)$/);
@@ -288,7 +289,7 @@ test("a vertex's steps put its own numbers into each formula, and name the plane
   assert.match(steps[4], /^window x = 0 \+ \(0\.864474 \+ 1\) ÷ 2 × 800 = 745\.789; window y = 0 \+ \(-0\.405453 \+ 1\) ÷ 2 × 600 = 178\.364 .*depth = \(0\.957083 \+ 1\) ÷ 2 = 0\.978542/);
   // View 5: every triangle's apex lies outside the top plane.
   const five = GL.factsOf(PRESETS[5], SCENE);
-  assert.match(GL.stepsOf(five.vertices[8], SCENE.viewport)[2], /≤ y = [-0-9.e]+ ≤ [0-9.]+ ✗ outside the top plane/);
+  assert.match(stepsOf(five.vertices[8], SCENE.viewport)[2], /≤ y = [-0-9.e]+ ≤ [0-9.]+ ✗ outside the top plane/);
 });
 
 // View 5's box (x -10 ... 10, y 0 ... 5) cuts each triangle's apex (y = 15)

@@ -13,6 +13,7 @@ import * as Depth from '../learn/atlas/model/depth.js';
 import { verdictCell as verdictOf } from '../learn/atlas/model/verdicts.js';
 import { vertexWords } from '../learn/atlas/model/verdicts.js';
 import * as GL from '../learn/atlas/model/pipeline.js';
+import { stepsOf } from '../learn/atlas/model/vertex_steps.js';
 import { fmt, noiseSentence, roundingNoise } from '../learn/atlas/model/numbers.js';
 import * as Setting from '../learn/atlas/model/setting.js';
 import { verdictTally } from '../learn/atlas/model/verdicts.js';
@@ -374,7 +375,7 @@ test("a vertex behind the eye is said to be dropped by clipping, with no divide 
   for (const state of SETTINGS) {
     const facts = GL.factsOf(state, SCENE);
     for (const v of facts.vertices.filter((x) => x.clip[3] < 0)) {
-      const steps = GL.stepsOf(v, SCENE.viewport);
+      const steps = stepsOf(v, SCENE.viewport);
       assert.equal(steps.length, 4);
       assert.equal(steps[3], `w = ${fmt(v.clip[3])} < 0: the vertex is behind the eye (w < 0): clipping drops it; it has no device or window position.`);
       assert.ok(steps.every((line) => !/device =|window x|outside the/.test(line)), steps.join('\n'));

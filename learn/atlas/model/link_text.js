@@ -44,7 +44,7 @@ export function cutAt(text, length) {
 }
 
 // A part of a link as a note quotes it: at most 40 units, then an ellipsis.
-export const MAX_SHOWN = 40;
+const MAX_SHOWN = 40;
 export const shown = (text) => (text.length > MAX_SHOWN ? `${cutAt(text, MAX_SHOWN)}\u2026` : text);
 
 // Notes said once each, in the order first said; one said more than once

@@ -286,7 +286,3 @@ export function factsOf(state, scene, name = 'view') {
     summary: summaryOf(vertices, clipped),
   };
 }
-
-// The steps of a vertex in words live with the other sentences; they are
-// read here too, beside the arithmetic they spell out.
-export { stepsOf } from './vertex_steps.js';

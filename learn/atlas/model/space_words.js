@@ -9,7 +9,7 @@ import { fmt, tuple } from './numbers.js';
 // right compare with the picture: a projection with left > right mirrors
 // the picture, one with bottom > top turns it upside down (the matrix's x
 // or y scale is negative), and the two together turn it half round.
-export function sideWords(facts) {
+function sideWords(facts) {
   const picture = facts.tried ? 'the preview' : 'the window';
   const camera = facts.tried ? "the tried camera\u2019s side" : "the camera\u2019s side";
   const [xScale, yScale] = [facts.projection.rows[0][0], facts.projection.rows[1][1]];

@@ -49,9 +49,6 @@ export function verdictCell(vertex) {
   return `clipped: outside ${by.join(', ')}`;
 }
 
-// Whether the window shows the vertex's own primitive at its pixel.
-export const isDrawn = (vertex) => verdictOf(vertex).kind === DRAWN;
-
 // How many vertices have each verdict, in words, drawn first and clipped
 // last: "2 drawn, 9 hidden by the red triangle and 4 clipped".
 const TALLY_ORDER = [DRAWN, HIDDEN, UNCOVERED, BEHIND, AT_EYE, CLIPPED];
@@ -189,12 +186,11 @@ function insideWords(vertex, reversed) {
 }
 
 // A new vertex of clipping in words, and its mark's place: where it lies
-// in the world (its clip coordinates taken back through the inverse of
-// projection x modelview) and in the window. A corner of what clipping
-// keeps is drawn unless the kept part covers no pixel centre.
-export function newVertexWords(made, world, primitive, viewport) {
+// in the world (made.world: its clip coordinates taken back through the
+// inverse of projection x modelview) and in the window.
+export function newVertexWords(made, primitive, viewport) {
   const [vx, vy, vw, vh] = viewport;
-  const w = made.window;
+  const { window: w, world } = made;
   const text = `New vertex of the ${primitive}, made where one of its edges crosses the ${made.made_by} plane, at ${world ? tuple(world) : 'no point (the matrices have no inverse)'} in the world: window (${fmt(w[0])}, ${fmt(w[1])}), depth ${fmt(w[2])}; a corner of what clipping keeps, drawn.`;
   return { text, at: { left: (100 * (w[0] - vx)) / vw, top: (100 * (vh - (w[1] - vy))) / vh } };
 }

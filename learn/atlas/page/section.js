@@ -31,8 +31,9 @@ function drawingSection(element, entry, drawing, recorded, alike, memory) {
   // switching back with no change since brings back the values typed;
   // refused: the values typed cannot be drawn; selected: a vertex's index,
   // a new vertex of clipping ({ first, at }) or null; lesson: { address,
-  // updated } while the lesson is at this view.
-  const s = { view: entry.view, recorded, facts: recorded, tried: null, edited: null, before: null, notes: [], kept: false, switches: Setting.NO_SWITCHES, refused: false, selected: null, lesson: null, drawing, element };
+  // updated } while the lesson is at this view; held: the control kept in
+  // place until the next frame (keepInPlace).
+  const s = { view: entry.view, recorded, facts: recorded, tried: null, edited: null, before: null, notes: [], kept: false, switches: Setting.NO_SWITCHES, refused: false, selected: null, lesson: null, held: null, drawing, element };
   s.blocks = blocksOf(s, entry, alike, memory);
   layOut(s);
   s.blocks.panel.fill(recorded.state);
@@ -184,7 +185,7 @@ function newVertexOf(facts, selected) {
   const made = facts.clipped.find((c) => c.vertices[0] === selected.first)?.result[selected.at];
   if (!made || made.vertex !== null) return null;
   const primitive = primitiveNameOf(facts.vertices[selected.first - 1]);
-  return { made, primitive, words: { ...newVertexWords(made, made.world, primitive, facts.viewport), visible: true } };
+  return { made, primitive, words: { ...newVertexWords(made, primitive, facts.viewport), visible: true } };
 }
 
 function select(s, which) {

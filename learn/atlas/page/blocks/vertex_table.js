@@ -3,6 +3,7 @@
 // for the whole table, and the selected vertex's words and steps in a row
 // of their own under it. A block of a view's section.
 import { DEPTH_BITS } from '../../model/depth.js';
+import { HIDDEN } from '../../model/verdicts.js';
 import { disclosure, el, scrollBox, tuple } from '../elements.js';
 
 const HEADS = ['#', 'vertex', 'world', 'eye', 'clip', 'normalised device', 'window (x, y, depth)', 'verdict', `depth, ideal rounding (${DEPTH_BITS}-bit)`];
@@ -47,7 +48,7 @@ export function createVertexTable(memory, vertices, hooks) {
         cells[7].textContent = vertex.cell;
         cells[8].textContent = vertex.depth_buffer === null || vertex.depth_buffer === undefined ? '\u2014' : String(vertex.depth_buffer);
         rows[i].classList.toggle('out', !vertex.inside);
-        rows[i].classList.toggle('hidden-by', vertex.verdict.kind === 'hidden');
+        rows[i].classList.toggle('hidden-by', vertex.verdict.kind === HIDDEN);
       });
       noise.hidden = facts.noise === null;
       noise.textContent = facts.noise ?? '';
